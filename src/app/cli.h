@@ -1,0 +1,6 @@
+// The subcommands of the command line; each returns the process's exit code.
+#pragma once
+
+int RunCommand(int argc, char** argv);
+int SampleCommand(int argc, char** argv);
+int AnalyzeCommand(int argc, char** argv);

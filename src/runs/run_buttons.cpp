@@ -1,0 +1,3 @@
+#include "workspace/buttons.h"
+
+std::vector<Button> RunButtons() { return {}; }

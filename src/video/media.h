@@ -1,0 +1,28 @@
+// The media layer: the one thing the workspace knows of a video source. It stands where the
+// filter graph and the renderer stood (pGB, pMC, pME, pMS, pFS, pWC, pMix): one object per
+// open video, absent when none is open.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A new source shows its first frame.
+class MediaSource {
+ public:
+  virtual ~MediaSource() = default;
+
+  // Moves exactly n >= 1 frames forward and puts the n-th on screen. False when the clip ends
+  // before that (the end of the clip: a one-frame step at the last frame fails, and so does
+  // every further step); the frame on screen is then the last one the clip has.
+  virtual bool Step(int n) = 0;
+  // Goes back before the first frame: the next Step(1) shows frame 1, pixel for pixel the same
+  // as the first time. False (with LastError) when that failed.
+  virtual bool Rewind() = 0;
+  // The frame on screen as a packed bitmap (BITMAPINFOHEADER, then the rows), or empty when
+  // no frame is on screen yet.
+  virtual std::vector<uint8_t> CurrentImage() = 0;
+  // The library's own text for the last failure.
+  virtual std::string LastError() const = 0;
+};

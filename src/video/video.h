@@ -1,0 +1,49 @@
+// The video source: opening, stepping, rewinding and capturing the frame on screen, and the two
+// boxes that report failed platform calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "workspace/workspace.h"
+
+class MediaSource;
+
+// "&Browse": the open dialog (or the dropped file), then OpenVideo.
+void Browse(Workspace& ws);
+// Opens m_szVideoFile: tears down the old video, empties the tables, opens the new one and
+// shows frame 1. A failure shows its boxes and leaves m_bVideoOpen clear.
+HRESULT OpenVideo(Workspace& ws);
+// The end of a successful open for any media source: m_bVideoOpen, the frame size from the
+// frame on screen, six fresh slots, the picture size, rewind to frame 1.
+HRESULT AttachVideo(Workspace& ws, std::unique_ptr<MediaSource> media);
+// Stops playback and gives up the open video.
+HRESULT TeardownGraph(Workspace& ws);
+
+// Moves n frames forward; on completion adds n to m_nFrameNumber and clears m_bStepFailed,
+// otherwise (the end of the clip) sets m_bStepFailed. A step of n <= 0 moves nothing and
+// completes, so the video never goes backwards.
+HRESULT StepFrames(Workspace& ws, int n, int tries);
+// "&Stop": rewinds to frame 1.
+void Stop(Workspace& ws);
+// "&Play" / "&Pause", and the playback timer's tick.
+void PlayPause(Workspace& ws);
+void PlayTimerTick(Workspace& ws);
+
+// The frame on screen into target (which keeps its size: a frame of another size, or a
+// bitmap that cannot be converted, leaves it unchanged and gives false).
+bool CaptureFrame(Workspace& ws, ImageBuffer& target);
+// Converts a packed bitmap (BITMAPINFOHEADER, then rows) into target and stores its width
+// and absolute height in m_nWidth, m_nHeight. False, changing nothing, for a compressed or
+// malformed bitmap or one whose size differs from target's.
+bool ConvertDibToImage(Workspace& ws, const uint8_t* dib, size_t bytes, ImageBuffer& target);
+// The width and absolute height a packed bitmap's header gives; false when it has no header.
+bool DibSize(const uint8_t* dib, size_t bytes, int* width, int* height);
+
+// The failed-command box; returns code.
+HRESULT ShowFailedCommand(Workspace& ws, HRESULT code, const std::string& command);
+// An error box with the caption "Zelvaro", at most 1023 characters.
+void ShowErrorMessage(Workspace& ws, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool IsWindowsMediaFile(const std::string& path);

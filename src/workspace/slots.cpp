@@ -1,0 +1,93 @@
+// The "Operation" group: the image slots shown, cleared, copied, backed up and exported.
+#include <algorithm>
+
+#include "workspace/commands.h"
+#include "workspace/files.h"
+
+ImageBuffer* FindSlot(Workspace& ws, std::string_view name) {
+  // In the order of kSlotNames.
+  std::unique_ptr<ImageBuffer>* slots[6] = {&ws.m_pCurrentFrame, &ws.m_pPreviousFrame, &ws.m_pTemporary,
+                                            &ws.m_pCandidateMap, &ws.m_pSpline,        &ws.m_pResultPicture};
+  for (int i = 0; i < 6; ++i)
+    if (kSlotNames[i] == name) return slots[i]->get();
+  return nullptr;
+}
+
+void AllocateSlots(Workspace& ws) {
+  for (auto* slot : {&ws.m_pCurrentFrame, &ws.m_pPreviousFrame, &ws.m_pTemporary, &ws.m_pCandidateMap,
+                     &ws.m_pSpline, &ws.m_pResultPicture})
+    *slot = std::make_unique<ImageBuffer>(ws.m_nWidth, ws.m_nHeight);
+}
+
+void ResizePicture(Workspace& ws, int scale) {
+  const PictureSize size = ScaledPictureSize(ws.m_nWidth, ws.m_nHeight, scale);
+  ws.m_nPictureWidth = size.width;
+  ws.m_nPictureHeight = size.height;
+  ws.ui->ResizePicture(size.width, size.height);
+}
+
+void RenderSlot(Workspace& ws, const ImageBuffer* buffer, int scale) {
+  if (!ws.m_bVideoOpen) return;
+  if (buffer) ws.ui->ShowPicture(*buffer, ClampScale(scale), ws.m_nPictureWidth, ws.m_nPictureHeight);
+  ws.m_bShowingResult = buffer && buffer == ws.m_pResultPicture.get();
+}
+
+void CmdDisplay(Workspace& ws) {
+  ws.UpdateData(true);
+  RenderSlot(ws, FindSlot(ws, ws.m_strPrimary), ws.m_nScale);
+}
+
+void CmdClear(Workspace& ws) {
+  ws.UpdateData(true);
+  if (ImageBuffer* slot = FindSlot(ws, ws.m_strPrimary)) ClearImage(*slot);
+  CmdDisplay(ws);
+}
+
+void CmdCopy(Workspace& ws) {
+  ws.UpdateData(true);
+  ImageBuffer* primary = FindSlot(ws, ws.m_strPrimary);
+  ImageBuffer* secondary = FindSlot(ws, ws.m_strSecondary);
+  if (primary && secondary && primary != secondary && primary->size() == secondary->size())
+    std::copy(primary->bytes.begin(), primary->bytes.end(), secondary->bytes.begin());
+  CmdDisplay(ws);
+}
+
+void CmdBackupImage(Workspace& ws) {
+  ws.UpdateData(true);
+  ImageBuffer* current = FindSlot(ws, "Current Frame");
+  ImageBuffer* previous = FindSlot(ws, "Previous Frame");
+  if (current && previous && current->size() == previous->size())
+    std::copy(current->bytes.begin(), current->bytes.end(), previous->bytes.begin());
+}
+
+void RestoreStartDirectory(Workspace& ws) {
+  if (!ChangeDirectory(ws.m_szStartDir)) ws.Message("Error changing working directory!");
+}
+
+bool WriteSlotBitmap(Workspace& ws, const ImageBuffer& buffer) {
+  std::string error;
+  if (WriteBitmapFile(buffer, ws.m_szBitmapFile, &error)) return true;
+  ws.Message(Format("Cannot write the bitmap file \"%s\": %s", ws.m_szBitmapFile.c_str(), error.c_str()),
+             BoxIcon::Error);
+  return false;
+}
+
+void CmdExport(Workspace& ws) {
+  ws.UpdateData(true);
+  ws.m_szBitmapFile.clear();
+  FileDialog dialog{"Zelvaro - Save Bitmap File...",
+                    {{"Bitmap Files (*.bmp)", "*.bmp"}, {"All Files (*.*)", "*.*"}},
+                    true,
+                    false};
+  std::optional<std::string> chosen = ws.ui->ChooseFile(dialog);
+  if (chosen) ws.m_szBitmapFile = *chosen;
+  RestoreStartDirectory(ws);
+  if (!chosen) return;
+  if (ImageBuffer* slot = FindSlot(ws, ws.m_strPrimary)) WriteSlotBitmap(ws, *slot);
+}
+
+void CmdScaleChanged(Workspace& ws) {
+  if (!ws.m_pMedia) return;  // the picture is sized only while a video is open
+  ws.UpdateData(true);
+  ResizePicture(ws, ws.m_nScale);
+}

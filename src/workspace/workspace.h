@@ -1,0 +1,145 @@
+// The analysis workspace: every value, image, table, flag and handle of one analysis. One
+// object per program run; the commands of every subsystem read and write its members directly.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "workspace/frontend.h"
+#include "workspace/image.h"
+#include "workspace/tables.h"
+
+class MediaSource;
+
+// Fractions of the frame; vertical members measured from the bottom row.
+struct PositionRect {
+  float fTop = 0;
+  float fBottom = 0;
+  float fLeft = 0;
+  float fRight = 0;
+};
+
+// The three position records' defaults, bit for bit: two of them are not the nearest floats to
+// 0.1 and 0.35, and truncated products with the frame size depend on that.
+PositionRect DefaultPitcherMark();
+PositionRect DefaultCatcherMark();
+PositionRect DefaultSearchRegion();
+
+struct ImagePoint {
+  int x = 0;
+  int y = 0;
+};
+
+// The status code type of platform calls; 0 is success, negative (high bit set) failure.
+using HRESULT = int32_t;
+inline constexpr HRESULT S_OK = 0;
+inline constexpr HRESULT E_FAIL = int32_t(0x80004005u);
+
+// A steady millisecond clock that wraps like the system's multimedia clock.
+uint32_t timeGetTime();
+
+struct Workspace {
+  Workspace();
+  ~Workspace();
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  // --- values bound to controls of the window ---
+  int m_nColorDiffThreshold = 35;
+  int m_nCompareThreshold = 30;
+  int m_nDifferenceThreshold = 50;
+  int m_nIntensityThreshold = 150;
+  int m_nFrameNumber = 0;  // 0 until a video is opened, then 1
+  int m_nSEWidth = 4;
+  int m_nSEHeight = 4;
+  int m_nScale = 80;  // percent
+  bool m_bAnalyzeContinuously = false;
+  bool m_bFineTune = false;
+  std::string m_strFilterSource = "Candidate Map";
+  std::string m_strPrimary = "Candidate Map";
+  std::string m_strSecondary = "Candidate Map";
+  std::string m_strInfo = "<press display in tracing menu>";
+  std::string m_strTraceSource = "Candidate Information";
+
+  // --- configuration parameters (the configuration sheet writes them) ---
+  int m_nSearchWindowSize = 14;       // N: search window height in rows
+  float m_fWidthHeightRatio = 1.5f;   // search window width / height
+  float m_fBallWindowRatio = 0.2f;    // ball size relative to the search window
+  int m_nMarkerThickness = 2;         // band width of window markers; not configurable
+  PositionRect m_fPitcherMark = DefaultPitcherMark();
+  PositionRect m_fCatcherMark = DefaultCatcherMark();
+  PositionRect m_fSearchRegion = DefaultSearchRegion();
+
+  // --- frame size and the six image slots (absent until a video is opened) ---
+  int m_nWidth = 0;
+  int m_nHeight = 0;
+  std::unique_ptr<ImageBuffer> m_pCurrentFrame;
+  std::unique_ptr<ImageBuffer> m_pPreviousFrame;
+  std::unique_ptr<ImageBuffer> m_pTemporary;
+  std::unique_ptr<ImageBuffer> m_pCandidateMap;
+  std::unique_ptr<ImageBuffer> m_pSpline;
+  std::unique_ptr<ImageBuffer> m_pResultPicture;
+  int m_nPictureWidth = 0;  // the picture control's size, set by ResizePicture
+  int m_nPictureHeight = 0;
+
+  // --- the eight tracking tables ---
+  TrackingTables tables;
+
+  // --- run and mode flags ---
+  bool m_bVideoOpen = false;
+  bool m_bPlaying = false;
+  bool m_bStepFailed = false;
+  bool m_bPreviousValid = false;
+  bool m_bAmendMode = false;
+  bool m_bManualMode = false;
+  bool m_bResultDrawn = false;
+  bool m_bShowingResult = false;
+  bool m_bViewerShown = false;
+  bool m_bFileDropped = false;
+
+  // --- video source and timers ---
+  std::unique_ptr<MediaSource> m_pMedia;  // the open video; only the video source touches it
+  HRESULT m_hr = S_OK;
+  int m_nPlayTimer = 0;      // 101 while playback runs, else 0
+  int m_nAnalyzeTimer = 0;   // 104 while continuous analysis runs
+  int m_nFineTuneTimer = 0;  // 105 while continuous fine tuning runs
+
+  // --- captions that carry the runs' state ---
+  std::string m_strAutomaticCaption = "&Automatic";  // button 4: "&Automatic" / "&Finished"
+  std::string m_strManualCaption = "&Manual";        // button 6: "&Manual" / "&Finish"
+  std::string m_strPlayCaption = "&Play";            // button 1004: "&Play" / "&Pause"
+
+  // --- text buffers and paths ---
+  std::string m_szStartDir;
+  std::string m_szVideoFile;
+  std::string m_szBitmapFile;
+  std::string m_szTextFile;
+  std::string m_strStatus;
+
+  // --- shared with the route search, the viewer and the amendment ---
+  uint32_t m_dwStartTime = 0;
+  uint32_t m_dwCurrentTime = 0;
+  ImagePoint m_ptClick;
+
+  // The front end this workspace talks to; never null (a silent one until one is attached).
+  Frontend* ui;
+  // The millisecond clock; tests may replace it.
+  uint32_t (*clock)() = timeGetTime;
+
+  // Shorthands for the command convention.
+  void UpdateData(bool save) { ui->UpdateData(*this, save); }
+  void Status(int part, const std::string& text) { ui->SetStatus(part, text); }
+  // m_strStatus = text, shown in status part 0.
+  void StatusText(const std::string& text);
+  BoxAnswer Message(const std::string& text, BoxIcon icon = BoxIcon::None,
+                    BoxButtons buttons = BoxButtons::Ok);
+};
+
+// The window's initialisation, in order (the steps that need the window itself belong to the
+// desktop front end): clear the flags, zero the frame size, remember the working directory,
+// set the defaults, UpdateData(FALSE), "Ready" in status part 0.
+void InitializeWorkspace(Workspace& ws);
+
+// Formats like printf into a std::string (the status and box texts with numbers).
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
