@@ -1,9 +1,12 @@
+#include <cmath>
 #include <cstdlib>
 
 #include "detect/detect.h"
 
 void DrawWindowMarker(int A, int B, const ImageBuffer& source, ImageBuffer& target, float X, float Y, int T) {
   if (source.m_nWidth != target.m_nWidth || source.m_nHeight != target.m_nHeight) return;
+  // A centre that is not a number, or far outside any image, marks nothing.
+  if (!(std::fabs(X) < 1e9f && std::fabs(Y) < 1e9f)) return;
   const int hA = A / 2, hB = B / 2;
   const int cx = int(X), cy = int(Y);
   for (int dy = -hA; dy < hA; ++dy) {
