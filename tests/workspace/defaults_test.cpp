@@ -1,0 +1,71 @@
+// The workspace right after start-up.
+#include <gtest/gtest.h>
+
+#include <bit>
+
+#include "support/fixtures.h"
+#include "workspace/commands.h"
+#include "workspace/parameters.h"
+
+TEST(Defaults, MembersAfterStartUp) {
+  TestWorkspace t;
+  const Workspace& ws = t.ws;
+  struct Expect {
+    const char* name;
+    const char* value;
+  } const expected[] = {
+      {"m_nWidth", "0"}, {"m_nHeight", "0"}, {"m_nFrameNumber", "0"}, {"m_nScale", "80"},
+      {"m_nIntensityThreshold", "150"}, {"m_nColorDiffThreshold", "35"}, {"m_nDifferenceThreshold", "50"},
+      {"m_nCompareThreshold", "30"}, {"m_nSEWidth", "4"}, {"m_nSEHeight", "4"},
+      {"m_nSearchWindowSize", "14"}, {"m_nMarkerThickness", "2"}, {"m_fWidthHeightRatio", "1.5"},
+      {"m_fBallWindowRatio", "0.2"}, {"m_strPrimary", "Candidate Map"}, {"m_strSecondary", "Candidate Map"},
+      {"m_strFilterSource", "Candidate Map"}, {"m_strTraceSource", "Candidate Information"},
+      {"m_strInfo", "<press display in tracing menu>"}, {"m_bFineTune", "0"}, {"m_bVideoOpen", "0"},
+      {"m_bResultDrawn", "0"}, {"m_bAmendMode", "0"}, {"m_bManualMode", "0"}, {"m_szVideoFile", ""},
+      {"m_strAutomaticCaption", "&Automatic"}, {"m_strManualCaption", "&Manual"},
+  };
+  for (const Expect& e : expected) {
+    std::string value;
+    ASSERT_TRUE(GetParameter(ws, e.name, &value)) << e.name;
+    EXPECT_EQ(value, e.value) << e.name;
+  }
+  for (std::string_view slot : kSlotNames) EXPECT_EQ(FindSlot(t.ws, slot), nullptr) << slot;
+  for (size_t i = 0; i < kTableNames.size(); ++i) EXPECT_EQ(TableRowCount(ws.tables, TableId(i)), 0u);
+  EXPECT_EQ(t.ui.status[0], "Ready");
+  EXPECT_FALSE(ws.m_szStartDir.empty());
+  EXPECT_TRUE(t.ui.boxes.empty());
+}
+
+TEST(Defaults, PositionRecordsHaveTheirExactBits) {
+  Workspace ws;
+  auto bits = [](float f) { return std::bit_cast<uint32_t>(f); };
+  EXPECT_EQ(bits(ws.m_fPitcherMark.fBottom), 0x3DCCCCD0u);  // not the nearest float to 0.1
+  EXPECT_EQ(bits(ws.m_fCatcherMark.fBottom), 0x3EB33334u);  // not the nearest float to 0.35
+  EXPECT_EQ(ws.m_fPitcherMark.fTop, 0.62f);
+  EXPECT_EQ(ws.m_fPitcherMark.fLeft, 0.25f);
+  EXPECT_EQ(ws.m_fPitcherMark.fRight, 0.25f);
+  EXPECT_EQ(ws.m_fCatcherMark.fTop, 0.64f);
+  EXPECT_EQ(ws.m_fCatcherMark.fLeft, 0.65f);
+  EXPECT_EQ(ws.m_fCatcherMark.fRight, 0.65f);
+  EXPECT_EQ(ws.m_fSearchRegion.fTop, 0.8f);
+  EXPECT_EQ(ws.m_fSearchRegion.fBottom, 0.3f);
+  EXPECT_EQ(ws.m_fSearchRegion.fLeft, 0.28f);
+  EXPECT_EQ(ws.m_fSearchRegion.fRight, 0.75f);
+}
+
+TEST(Parameters, SetAcceptsWhatATypedValueWouldAndRefusesTheRest) {
+  Workspace ws;
+  std::string error;
+  EXPECT_TRUE(SetParameter(ws, "m_nIntensityThreshold", "300", &error));  // spin ranges do not limit
+  EXPECT_EQ(ws.m_nIntensityThreshold, 300);
+  EXPECT_TRUE(SetParameter(ws, "m_fSearchRegion.fTop", "0.9", &error));
+  EXPECT_EQ(ws.m_fSearchRegion.fTop, 0.9f);
+  EXPECT_TRUE(SetParameter(ws, "m_bFineTune", "1", &error));
+  EXPECT_TRUE(ws.m_bFineTune);
+  const char* bad[][2] = {{"m_nScale", "1.5"}, {"m_nScale", ""}, {"m_nScale", "99999999999"},
+                          {"m_fWidthHeightRatio", "abc"}, {"m_fWidthHeightRatio", "nan"},
+                          {"m_bFineTune", "yes"}, {"m_nFrameNumber", "3"}, {"m_nNoSuchThing", "1"}};
+  for (auto& b : bad) EXPECT_FALSE(SetParameter(ws, b[0], b[1], &error)) << b[0] << "=" << b[1];
+  EXPECT_EQ(ws.m_nScale, 80);
+  EXPECT_EQ(ws.m_nFrameNumber, 0);
+}
