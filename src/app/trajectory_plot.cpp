@@ -1,0 +1,149 @@
+#include "app/trajectory_plot.h"
+
+#include <QtGui/QFont>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Range {
+  double lo, hi;
+};
+
+// A tick step of 1, 2 or 5 times a power of ten giving about five ticks.
+double TickStep(Range r) {
+  const double span = std::max(r.hi - r.lo, 1e-6);
+  const double raw = span / 5;
+  const double power = std::pow(10.0, std::floor(std::log10(raw)));
+  for (double m : {1.0, 2.0, 5.0, 10.0})
+    if (raw <= m * power) return m * power;
+  return 10 * power;
+}
+
+Range Padded(Range r) {
+  if (!(r.hi > r.lo)) r = {r.lo - 1, r.lo + 1};
+  const double pad = (r.hi - r.lo) * 0.08;
+  return {r.lo - pad, r.hi + pad};
+}
+
+struct Panel {
+  QRectF area;
+  Range x, y;
+  QPointF Map(double vx, double vy) const {
+    return {area.left() + (vx - x.lo) / (x.hi - x.lo) * area.width(),
+            area.bottom() - (vy - y.lo) / (y.hi - y.lo) * area.height()};
+  }
+};
+
+void DrawAxes(QPainter& p, const Panel& panel, const QString& title, const QString& xLabel,
+              const QString& yLabel) {
+  p.setPen(QPen(QColor(40, 40, 40), 1));
+  p.drawRect(panel.area);
+  QFont font = p.font();
+  font.setPixelSize(13);
+  p.setFont(font);
+  const double xs = TickStep(panel.x), ys = TickStep(panel.y);
+  for (double v = std::ceil(panel.x.lo / xs) * xs; v <= panel.x.hi; v += xs) {
+    const QPointF at = panel.Map(v, panel.y.lo);
+    p.setPen(QColor(225, 225, 225));
+    p.drawLine(QPointF(at.x(), panel.area.top()), QPointF(at.x(), panel.area.bottom()));
+    p.setPen(QColor(40, 40, 40));
+    p.drawText(QRectF(at.x() - 40, panel.area.bottom() + 4, 80, 18), Qt::AlignHCenter,
+               QString::number(v, 'g', 4));
+  }
+  for (double v = std::ceil(panel.y.lo / ys) * ys; v <= panel.y.hi; v += ys) {
+    const QPointF at = panel.Map(panel.x.lo, v);
+    p.setPen(QColor(225, 225, 225));
+    p.drawLine(QPointF(panel.area.left(), at.y()), QPointF(panel.area.right(), at.y()));
+    p.setPen(QColor(40, 40, 40));
+    p.drawText(QRectF(panel.area.left() - 70, at.y() - 9, 64, 18), Qt::AlignRight | Qt::AlignVCenter,
+               QString::number(v, 'g', 4));
+  }
+  p.drawText(QRectF(panel.area.left(), panel.area.bottom() + 22, panel.area.width(), 18), Qt::AlignHCenter,
+             xLabel);
+  p.save();
+  p.translate(panel.area.left() - 78, panel.area.center().y());
+  p.rotate(-90);
+  p.drawText(QRectF(-panel.area.height() / 2, -16, panel.area.height(), 18), Qt::AlignHCenter, yLabel);
+  p.restore();
+  font.setPixelSize(15);
+  font.setBold(true);
+  p.setFont(font);
+  p.drawText(QRectF(panel.area.left(), panel.area.top() - 24, panel.area.width(), 20), Qt::AlignLeft, title);
+  font.setBold(false);
+  p.setFont(font);
+}
+
+void DrawCurve(QPainter& p, const Panel& panel, const std::vector<QPointF>& values, QColor colour) {
+  if (values.empty()) return;
+  QPainterPath path(panel.Map(values[0].x(), values[0].y()));
+  for (const QPointF& v : values) path.lineTo(panel.Map(v.x(), v.y()));
+  p.setPen(QPen(colour, 2.5));
+  p.drawPath(path);
+  p.setBrush(colour);
+  p.drawEllipse(panel.Map(values.front().x(), values.front().y()), 4, 4);
+  p.drawEllipse(panel.Map(values.back().x(), values.back().y()), 4, 4);
+  p.setBrush(Qt::NoBrush);
+}
+
+Range RangeOf(const std::vector<QPointF>& values, bool useX) {
+  Range r{INFINITY, -INFINITY};
+  for (const QPointF& v : values) {
+    const double c = useX ? v.x() : v.y();
+    if (std::isfinite(c)) r = {std::min(r.lo, c), std::max(r.hi, c)};
+  }
+  if (!std::isfinite(r.lo)) r = {0, 1};
+  return r;
+}
+
+}  // namespace
+
+bool WriteTrajectoryPlot(const std::vector<SpacePoint>& rows, const std::vector<SpeedSample>& speeds,
+                         const std::string& path, std::string* error) {
+  const int width = 1000, height = 1100;
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+
+  std::vector<QPointF> side, top, speed;
+  for (const SpacePoint& r : rows) {
+    side.emplace_back(r.Z, r.Y);
+    top.emplace_back(r.Z, r.X);
+  }
+  for (const SpeedSample& s : speeds) speed.emplace_back(s.depth, s.speed);
+
+  const Range depth = Padded({0, std::max(18.44, RangeOf(side, true).hi)});
+  const QRectF frame(100, 60, width - 140, 260);
+  Panel sidePanel{frame, depth, Padded(RangeOf(side, false))};
+  Panel topPanel{frame.translated(0, 350), depth, Padded(RangeOf(top, false))};
+  Range speedRange = RangeOf(speed, false);
+  speedRange = Padded({std::min(0.0, speedRange.lo), speedRange.hi});
+  Panel speedPanel{frame.translated(0, 700), depth, speedRange};
+
+  DrawAxes(p, sidePanel, "Side view", "distance from the pitcher's rubber along the pitch [m]",
+           "height Y [m]");
+  DrawCurve(p, sidePanel, side, QColor(200, 40, 40));
+  DrawAxes(p, topPanel, "Seen from above", "distance along the pitch [m]", "lateral X [m]");
+  DrawCurve(p, topPanel, top, QColor(30, 90, 200));
+  DrawAxes(p, speedPanel, "Speed (drag model)", "distance along the pitch [m]", "speed [m/s]");
+  DrawCurve(p, speedPanel, speed, QColor(20, 140, 60));
+
+  QFont font = p.font();
+  font.setPixelSize(12);
+  p.setFont(font);
+  p.setPen(QColor(90, 90, 90));
+  p.drawText(QRectF(100, height - 40, width - 140, 30), Qt::AlignLeft,
+             "X and Y are the image position scaled so that the pitcher stands 2 m tall; "
+             "depth and speed come from the drag model between 1.4752 m and 18.44 m.");
+  p.end();
+  if (!image.save(QString::fromStdString(path), "PNG")) {
+    if (error) *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
