@@ -2,9 +2,10 @@
 #include <cstdlib>
 
 #include "detect/detect.h"
+#include "detect/scan.h"
 
 void DrawWindowMarker(int A, int B, const ImageBuffer& source, ImageBuffer& target, float X, float Y, int T) {
-  if (source.m_nWidth != target.m_nWidth || source.m_nHeight != target.m_nHeight) return;
+  if (!SameSize(&source, &target)) return;
   // A centre that is not a number, or far outside any image, marks nothing.
   if (!(std::fabs(X) < 1e9f && std::fabs(Y) < 1e9f)) return;
   const int hA = A / 2, hB = B / 2;

@@ -1,3 +1,13 @@
 #include "workspace/buttons.h"
 
-std::vector<Button> TraceButtons() { return {}; }
+#include "trace/trace.h"
+
+std::vector<Button> TraceButtons() {
+  return {
+      {"Relate", CmdRelate},
+      {"Get Route", CmdGetRoute},
+      {"Make Spline", CmdMakeSpline},
+      {"Get 3D", [](Workspace& ws) { CmdGet3D(ws); }},
+      {"Result Picture", [](Workspace& ws) { CmdResultPicture(ws); }},
+  };
+}

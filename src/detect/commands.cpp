@@ -1,0 +1,61 @@
+// The detection buttons: each reads the controls, then runs its stage on the slots.
+#include "detect/detect.h"
+#include "workspace/commands.h"
+
+void CmdFindWhite(Workspace& ws) {
+  ws.UpdateData(true);
+  FindWhitePixels(FindSlot(ws, "Current Frame"), FindSlot(ws, "Candidate Map"), ws.m_nIntensityThreshold,
+                  ws.m_nColorDiffThreshold, ws.m_fSearchRegion);
+}
+
+void CmdFindDiff(Workspace& ws) {
+  ws.UpdateData(true);
+  ImageBuffer* map = FindSlot(ws, "Candidate Map");
+  int px = 0, py = 0;
+  if (FindNearestSplinePoint(ws.tables.vtrSplineCoordinate, ws.m_nFrameNumber, &px, &py)) {
+    FindDifferencePixels(FindSlot(ws, "Current Frame"), FindSlot(ws, "Previous Frame"), map,
+                         ws.m_nSearchWindowSize, ws.m_nDifferenceThreshold, px, py);
+  } else if (map) {
+    ClearImage(*map);
+  }
+}
+
+void CmdDilation(Workspace& ws) {
+  ws.UpdateData(true);
+  DilateMap(FindSlot(ws, ws.m_strFilterSource), FindSlot(ws, "Temporary"), ws.m_nSEWidth, ws.m_nSEHeight);
+}
+
+void CmdErosion(Workspace& ws) {
+  ws.UpdateData(true);
+  ErodeMap(FindSlot(ws, ws.m_strFilterSource), FindSlot(ws, "Temporary"), ws.m_nSEWidth, ws.m_nSEHeight);
+}
+
+// A closing, then an opening, each step exactly as its own button makes it.
+void CmdFilter(Workspace& ws) {
+  CmdDilation(ws);
+  CmdErosion(ws);
+  CmdErosion(ws);
+  CmdDilation(ws);
+}
+
+void CmdFindCand(Workspace& ws) {
+  ws.UpdateData(true);
+  FindCandidateWindows(FindSlot(ws, "Candidate Map"), ws.m_nSearchWindowSize, ws.m_fBallWindowRatio,
+                       ws.m_fWidthHeightRatio, ws.m_fSearchRegion);
+}
+
+void CmdCompare(Workspace& ws) {
+  ws.UpdateData(true);
+  CompareCandidateWindows(FindSlot(ws, "Current Frame"), FindSlot(ws, "Previous Frame"),
+                          FindSlot(ws, "Candidate Map"), ws.m_nSearchWindowSize, ws.m_fWidthHeightRatio,
+                          ws.m_nCompareThreshold, ws.tables.vtrCandidateInformation, ws.m_nFrameNumber,
+                          ws.m_fSearchRegion);
+}
+
+void CmdSelect(Workspace& ws) {
+  ws.UpdateData(true);
+  int px = 0, py = 0;
+  if (!FindNearestSplinePoint(ws.tables.vtrSplineCoordinate, ws.m_nFrameNumber, &px, &py)) return;
+  SelectCandidateWindow(FindSlot(ws, "Candidate Map"), ws.m_nSearchWindowSize, ws.m_fWidthHeightRatio,
+                        ws.tables.vtrFineTuneNode, ws.m_nFrameNumber, px, py);
+}

@@ -1,0 +1,62 @@
+// Helpers the detection stages share: checks on the images they get and a fast scan for
+// detected pixels.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "workspace/image.h"
+
+// The buffer is there and its bytes agree with its size.
+inline bool IsWhole(const ImageBuffer* image) {
+  return image && image->m_nWidth >= 0 && image->m_nHeight >= 0 &&
+         image->bytes.size() == size_t(image->m_nWidth) * size_t(image->m_nHeight) * 3;
+}
+inline bool SameSize(const ImageBuffer* a, const ImageBuffer* b) {
+  return IsWhole(a) && IsWhole(b) && a->m_nWidth == b->m_nWidth && a->m_nHeight == b->m_nHeight;
+}
+
+// Calls visit(first, last) for every run of pixels of the row whose byte 0 is 255, left to
+// right, over the columns [begin, end). Groups of eight pixels whose 24 bytes are all 0 are
+// passed over at once: maps are mostly empty.
+template <class Visit>
+inline void ForEachDetectedRun(const uint8_t* row, int begin, int end, Visit visit) {
+  int x = begin;
+  int runStart = -1;
+  while (x < end) {
+    if (runStart < 0 && x + 8 <= end) {
+      uint64_t w[3];
+      std::memcpy(w, row + 3 * size_t(x), 24);
+      if ((w[0] | w[1] | w[2]) == 0) {
+        x += 8;
+        continue;
+      }
+    }
+    const bool detected = row[3 * size_t(x)] == 255;
+    if (detected && runStart < 0) runStart = x;
+    if (!detected && runStart >= 0) {
+      visit(runStart, x - 1);
+      runStart = -1;
+    }
+    ++x;
+  }
+  if (runStart >= 0) visit(runStart, end - 1);
+}
+
+// The positions (lower-left pixels) [x0, x1) x [y0, y1) of N x Ww windows that lie in the
+// region's ranges and whose window lies wholly inside a W x H image. Empty when the window
+// holds no pixel.
+struct WindowPositions {
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+WindowPositions FittingPositions(int64_t xBegin, int64_t xEnd, int64_t yBegin, int64_t yEnd, int W, int H,
+                                 int N, int Ww);
+
+// Sets byte `role` of every pixel of the N x Ww window at (x0, y0) to value.
+inline void MarkWindow(ImageBuffer& map, int x0, int y0, int N, int Ww, int role, uint8_t value) {
+  for (int y = y0; y < y0 + N; ++y) {
+    uint8_t* p = map.Pixel(x0, y) + role;
+    for (int i = 0; i < Ww; ++i) p[3 * i] = value;
+  }
+}

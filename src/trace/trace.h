@@ -1,0 +1,102 @@
+// Trajectory reconstruction: from ball candidates to the ball's route, its spline, its ground
+// track, its 3D coordinates and the result picture. The stages are plain functions over tables
+// and values; the commands behind the buttons only read the workspace and write it back.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "workspace/workspace.h"
+
+// --- constants of the pitch (single precision, bit for bit) ---
+inline constexpr float FRAME_TIME = 1.0f / 29.97f;  // seconds per frame: 0.0333667025
+inline constexpr float Z_START = 1.4752f;           // metres from the pitcher at the first sample
+inline constexpr float Z_END = 18.44f;              // metres at the last sample
+inline constexpr float DRAG_FACTOR = 0.005224161f;  // per metre
+inline constexpr float DRAG_LENGTH = 191.4183f;     // metres; not exactly 1 / DRAG_FACTOR
+
+// --- relation ---
+
+// Every ordered pair (a, b) that could be one ball flying from a to b: 1 to 10 frames later, at
+// most 30 pixels per frame, within 90 degrees of the pitcher-to-catcher direction. Rows come
+// ordered by ID_A, then ID_B, numbered from 0.
+std::vector<RelationRecord> RelateCandidates(const std::vector<CandidateRecord>& candidates,
+                                             const PositionRect& pitcher, const PositionRect& catcher,
+                                             int width, int height);
+void CmdRelate(Workspace& ws);  // "Relate"
+
+// --- route ---
+
+// Whether c can follow p on a route: c starts where p ends, and the motion changes by at most
+// 5 pixels per frame per frame and turns by at most acos(0.9f).
+bool Continues(const RelationRecord& p, const RelationRecord& c);
+
+// Told the number of successor evaluations so far, now and then during a search.
+using RouteProgress = std::function<void(long long evaluations)>;
+
+// The longest chain of relations going forward through the table (each next row later in the
+// table and continuing the previous one); among equally long chains the one with the smallest
+// first row index, then the smallest next indices. Empty when no relation continues another,
+// so a route always has at least two rows.
+std::vector<RelationRecord> FindRoute(const std::vector<RelationRecord>& relations,
+                                      const RouteProgress& progress = {});
+
+// The route's candidates in flight order; outside the fine-tune pass with one node extrapolated
+// two frames before the first and one two frames after the last. False, leaving nodes as they
+// are, when the route names a row that "Candidate Information" does not have.
+bool BuildNodes(const std::vector<RelationRecord>& route, const std::vector<CandidateRecord>& candidates,
+                bool fineTune, std::vector<CandidateRecord>* nodes);
+void CmdGetRoute(Workspace& ws);  // "Get Route"
+
+// --- spline ---
+
+// The clamped uniform knot vector of a cubic B-spline through n control points: n + 4 knots.
+std::vector<int> KnotVector(int n);
+
+struct CurvePoint {
+  float x = 0;
+  float y = 0;
+};
+// The curve at parameter t (Cox-de Boor on KnotVector(nodes.size())).
+CurvePoint SplinePoint(const std::vector<CandidateRecord>& nodes, const std::vector<int>& knots, float t);
+
+// The frame of a curve point at abscissa x, interpolated along the nodes' X (the first segment
+// that holds x wins). An x no segment holds takes the frame of the end node nearer in x; an x
+// that is not a number gives a frame that is not a number.
+float FrameOfX(const std::vector<CandidateRecord>& nodes, float x);
+
+// Told the share of the parameter range done (percent) and the iterations so far, every
+// iteration.
+using SplineProgress = std::function<void(float percent, long long runs)>;
+
+// Samples the curve every 0.05 frame and appends the last node. *runs receives the number of
+// iterations.
+std::vector<PlanePoint> SampleSpline(const std::vector<CandidateRecord>& nodes,
+                                     const SplineProgress& progress = {}, long long* runs = nullptr);
+
+// A straight track from `from` to `to`, moving evenly in the samples' frame time. When the first
+// and last samples share their frame the track stays at `from`.
+std::vector<PlanePoint> GroundTrack(const std::vector<PlanePoint>& spline, CurvePoint from, CurvePoint to);
+
+// Samples blue, ground track green, nodes red, into an image; points outside it are not drawn.
+void DrawSpline(ImageBuffer& image, const std::vector<PlanePoint>& spline,
+                const std::vector<PlanePoint>& ground, const std::vector<CandidateRecord>& nodes);
+void CmdMakeSpline(Workspace& ws);  // "Make Spline"
+
+// --- 3D coordinates ---
+
+// Positions in half pitcher-mark heights, depth in metres from a drag law fitted between Z_START
+// at the first sample and Z_END at the last, and milliseconds since the first sample. False,
+// leaving *points as it is, with fewer than two samples, when the last sample is not later than
+// the first, when the pitcher mark has no height, or when any value would not be a finite
+// number (or a millisecond count beyond 32 bits).
+bool ConvertTo3D(const std::vector<PlanePoint>& spline, const PositionRect& pitcher, int height,
+                 std::vector<SpacePoint>* points);
+bool CmdGet3D(Workspace& ws);  // "Get 3D"
+
+// --- result picture ---
+
+// "Result Picture": a frame after the first node's, with the window of every node pasted from
+// its own frame. False, changing nothing, when "Node Information" is empty.
+bool CmdResultPicture(Workspace& ws);
