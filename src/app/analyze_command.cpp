@@ -1,9 +1,138 @@
+// `zelvaro analyze`: the automatic run without questions and without pacing, and its outputs.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <iostream>
 
+#include "app/analyze.h"
 #include "app/cli.h"
+#include "app/headless.h"
+#include "runs/runs.h"
+#include "video/video.h"
+#include "workspace/parameters.h"
 
-// The whole automatic run comes with the runs.
-int AnalyzeCommand(int, char**) {
-  std::cerr << "zelvaro: analyze is not available in this build\n";
-  return 1;
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUsage[] = "usage: zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet]\n";
+
+int BadUsage(const std::string& why) {
+  std::cerr << "zelvaro: " << why << '\n' << kUsage;
+  return 2;
+}
+
+// "Analyzing Frame 12...." → pass name and frame number, for the progress bar.
+bool ParseProgress(const std::string& text, const char** pass, int* frame) {
+  static const struct {
+    const char* prefix;
+    const char* name;
+  } kPasses[] = {{"Analyzing Frame ", "analysis"}, {"Fine Tuning Frame ", "fine-tune"}};
+  for (const auto& p : kPasses) {
+    const std::string prefix = p.prefix;
+    if (text.compare(0, prefix.size(), prefix) == 0) {
+      *pass = p.name;
+      *frame = std::atoi(text.c_str() + prefix.size());
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int AnalyzeCommand(int argc, char** argv) {
+  AnalyzeOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "--out" || arg == "--set") {
+      if (i + 1 >= argc) return BadUsage(arg + " needs a value");
+      const std::string value = argv[++i];
+      if (arg == "--out") {
+        options.out = value;
+      } else {
+        const size_t eq = value.find('=');
+        if (eq == std::string::npos || eq == 0) return BadUsage("--set takes NAME=VALUE, not " + value);
+        options.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return BadUsage("unknown option " + arg);
+    } else if (options.video.empty()) {
+      options.video = arg;
+    } else {
+      return BadUsage("only one video, not also " + arg);
+    }
+  }
+  if (options.video.empty()) return BadUsage("no video given");
+
+  HeadlessFrontend ui;
+  Workspace ws;
+  ws.ui = &ui;
+  InitializeWorkspace(ws);
+  for (const auto& [name, value] : options.sets) {
+    std::string error;
+    if (!SetParameter(ws, name, value, &error)) return BadUsage("--set " + name + "=" + value + ": " + error);
+  }
+  std::string unreasonable;
+  if (!CheckAnalysisParameters(ws, &unreasonable)) return BadUsage(unreasonable);
+  if (options.out.empty()) {
+    fs::path video(options.video);
+    options.out = (video.parent_path() / (video.stem().string() + ".zelvaro")).string();
+  }
+  return Analyze(ws, ui, options);
+}
+
+int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) {
+  const uint32_t started = timeGetTime();
+  // Open once before anything is written, so a video that cannot be opened leaves no folder.
+  ws.m_szVideoFile = options.video;
+  ws.m_bFileDropped = true;
+  Browse(ws);
+  if (!ws.m_bVideoOpen) {
+    std::cerr << "zelvaro: cannot open the video " << options.video << '\n';
+    return 1;
+  }
+  std::string error;
+  if (!PrepareOutputFolder(options.out, &error)) {
+    std::cerr << "zelvaro: cannot use the output folder " << options.out << ": " << error << '\n';
+    return 1;
+  }
+
+  // The run itself: the same file again, No to both questions, no pacing.
+  int lastAnalysisFrame = 0;
+  ui.onStatus = [&](int part, const std::string& text) {
+    const char* pass;
+    int frame;
+    if (part != 0 || !ParseProgress(text, &pass, &frame)) return;
+    if (pass[0] == 'a') lastAnalysisFrame = std::max(lastAnalysisFrame, frame);
+    if (options.quiet) return;
+    const double seconds = double(timeGetTime() - started) / 1000.0;
+    if (pass[0] == 'a')
+      std::fprintf(stderr, "\r%-9s  frame %4d            %6.1f s", pass, frame, seconds);
+    else
+      std::fprintf(stderr, "\r%-9s  frame %4d of %-4d    %6.1f s", pass, frame, lastAnalysisFrame, seconds);
+  };
+  ui.answers = {BoxAnswer::No, BoxAnswer::No};
+  ws.m_szVideoFile = options.video;
+  ws.m_bFileDropped = true;
+  AutomaticRun(ws);
+  if (!options.quiet) std::fprintf(stderr, "\n");
+  ui.onStatus = nullptr;
+
+  AnalysisSummary summary;
+  summary.video = options.video;
+  summary.frames = lastAnalysisFrame;
+  summary.seconds = double(timeGetTime() - started) / 1000.0;
+  if (!WriteAnalysisOutputs(ws, options.out, &summary, &error)) {
+    std::cerr << "zelvaro: " << error << '\n';
+    return 1;
+  }
+  if (ws.tables.vtr3DCoordinate.empty()) {
+    std::cerr << "zelvaro: no route found: the ball could not be followed through the clip "
+                 "(the tables are in " << options.out << ")\n";
+    return 3;
+  }
+  return 0;
 }

@@ -18,13 +18,6 @@ int WholeFrame(float frame) {
   return int(frame);
 }
 
-// trunc(A * ratio), the product taken in double precision.
-int WindowWidth(int rows, float ratio) {
-  const double width = double(rows) * double(ratio);
-  if (!(width > -2147483648.0 && width < 2147483648.0)) return 0;
-  return int(width);
-}
-
 }  // namespace
 
 bool CmdResultPicture(Workspace& ws) {

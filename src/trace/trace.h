@@ -100,3 +100,11 @@ bool CmdGet3D(Workspace& ws);  // "Get 3D"
 // "Result Picture": a frame after the first node's, with the window of every node pasted from
 // its own frame. False, changing nothing, when "Node Information" is empty.
 bool CmdResultPicture(Workspace& ws);
+
+// --- speed along the flight ---
+
+// The drag law's time offset tau for a flight from t0 to t1 seconds.
+float DragTimeOffset(float t0, float t1);
+// DRAG_LENGTH / (t + tau) at a frame of the flight the spline samples, in metres per second;
+// not a number when the spline has no flight time.
+float DragSpeedAtFrame(const std::vector<PlanePoint>& spline, float frame);

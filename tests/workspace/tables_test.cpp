@@ -118,7 +118,9 @@ TEST(TableImport, HeaderAndLayoutCases) {
     t.vtrNodeInformation = {{9, 9, 9, 9}};
     EXPECT_EQ(ImportTableText(t, "Node Information", c.file), c.result) << c.what;
     EXPECT_EQ(t.vtrNodeInformation.size(), c.rows) << c.what;
-    if (c.result != kImported) EXPECT_EQ(t.vtrNodeInformation[0].ID, 9) << c.what;
+    if (c.result != kImported) {
+      EXPECT_EQ(t.vtrNodeInformation[0].ID, 9) << c.what;
+    }
   }
 }
 

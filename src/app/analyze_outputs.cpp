@@ -1,0 +1,217 @@
+#include <QtGui/QGuiApplication>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/analyze.h"
+#include "app/trajectory_plot.h"
+#include "trace/trace.h"
+#include "workspace/commands.h"
+#include "workspace/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TableFile {
+  const char* table;
+  const char* file;
+};
+const TableFile kTableFiles[] = {
+    {"Candidate Information", "candidate_information.txt"},
+    {"Candidate Relationship", "candidate_relationship.txt"},
+    {"Ball Trajectory", "ball_trajectory.txt"},
+    {"Node Information", "node_information.txt"},
+    {"Fine Tune Node", "fine_tune_node.txt"},
+    {"Spline Coordinate", "spline_coordinate.txt"},
+    {"Ground Coordinate", "ground_coordinate.txt"},
+    {"3D Coordinate", "3d_coordinate.txt"},
+};
+const TableFile kSlotFiles[] = {
+    {"Current Frame", "current_frame.bmp"},
+    {"Candidate Map", "candidate_map.bmp"},
+    {"Spline", "spline.bmp"},
+    {"Result Picture", "result_picture.bmp"},
+};
+
+std::string Number(double v) {
+  if (!std::isfinite(v)) return "null";
+  char buffer[64];
+  auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
+  std::string s(buffer, r.ptr);
+  while (s.size() > 1 && s.back() == '0') s.pop_back();
+  if (s.back() == '.') s.pop_back();
+  return s;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    } else {
+      out += char(c);
+    }
+  }
+  return out + "\"";
+}
+
+std::string CoordinateCsv(const std::vector<SpacePoint>& rows) {
+  std::string csv = "t_ms,x,y,z\n";
+  char buffer[64];
+  for (const SpacePoint& r : rows) {
+    csv += std::to_string(r.mSec);
+    for (float v : {r.X, r.Y, r.Z}) {
+      auto res = std::to_chars(buffer, buffer + sizeof buffer, double(v), std::chars_format::fixed, 4);
+      csv += ',';
+      csv.append(buffer, res.ptr);
+    }
+    csv += '\n';
+  }
+  return csv;
+}
+
+bool WritePlot(const Workspace& ws, const std::string& path, std::string* error) {
+  // Text needs a GUI application; the offscreen platform needs no display.
+  if (!QGuiApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "zelvaro";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+    std::setlocale(LC_NUMERIC, "C");
+  }
+  std::vector<SpeedSample> speeds;
+  const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
+  const std::vector<SpacePoint>& rows = ws.tables.vtr3DCoordinate;
+  for (size_t i = 0; i < rows.size() && i < spline.size(); ++i)
+    speeds.push_back({rows[i].Z, DragSpeedAtFrame(spline, spline[i].Frame)});
+  const std::string temporary = path + ".tmp";
+  if (!WriteTrajectoryPlot(rows, speeds, temporary, error)) return false;
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    std::remove(temporary.c_str());
+    *error = "cannot write " + path;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CheckAnalysisParameters(const Workspace& ws, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    *error = why;
+    return false;
+  };
+  if (ws.m_nSearchWindowSize < 3 || ws.m_nSearchWindowSize > 1000)
+    return fail("m_nSearchWindowSize must be 3 to 1000 pixels");
+  if (!(ws.m_fWidthHeightRatio > 0 && ws.m_fWidthHeightRatio <= 20))
+    return fail("m_fWidthHeightRatio must be above 0 and at most 20");
+  if (!(ws.m_fBallWindowRatio >= 0 && ws.m_fBallWindowRatio <= 1))
+    return fail("m_fBallWindowRatio must be 0 to 1");
+  if (ws.m_nSEWidth > 100 || ws.m_nSEHeight > 100) return fail("m_nSEWidth and m_nSEHeight must be at most 100");
+  const struct {
+    const char* name;
+    const PositionRect& r;
+  } records[] = {{"m_fSearchRegion", ws.m_fSearchRegion},
+                 {"m_fPitcherMark", ws.m_fPitcherMark},
+                 {"m_fCatcherMark", ws.m_fCatcherMark}};
+  for (const auto& rec : records) {
+    for (float v : {rec.r.fTop, rec.r.fBottom, rec.r.fLeft, rec.r.fRight})
+      if (!(v >= 0 && v <= 1)) return fail(std::string(rec.name) + " must lie within 0 to 1");
+    if (rec.r.fBottom > rec.r.fTop || rec.r.fLeft > rec.r.fRight)
+      return fail(std::string(rec.name) + " needs fBottom <= fTop and fLeft <= fRight");
+  }
+  return true;
+}
+
+bool PrepareOutputFolder(const std::string& folder, std::string* error) {
+  std::error_code ec;
+  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
+    *error = "it exists and is not a folder";
+    return false;
+  }
+  fs::create_directories(folder, ec);
+  if (ec) {
+    *error = ec.message();
+    return false;
+  }
+  fs::remove(fs::path(folder) / "summary.json", ec);
+  if (ec) {
+    *error = ec.message();
+    return false;
+  }
+  return true;
+}
+
+DragSpeeds ReleaseAndPlateSpeeds(const Workspace& ws) {
+  const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
+  DragSpeeds speeds;
+  if (spline.size() < 2 || ws.tables.vtr3DCoordinate.empty()) return speeds;
+  speeds.release = DragSpeedAtFrame(spline, spline.front().Frame);
+  speeds.plate = DragSpeedAtFrame(spline, spline.back().Frame);
+  speeds.valid = std::isfinite(speeds.release) && std::isfinite(speeds.plate);
+  return speeds;
+}
+
+std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
+  const TrackingTables& t = ws.tables;
+  const DragSpeeds speeds = ReleaseAndPlateSpeeds(ws);
+  const double mph = 3600.0 / 1609.344;
+  auto speed = [&](float v) { return speeds.valid ? Number(v) : std::string("null"); };
+  auto speedMph = [&](float v) { return speeds.valid ? Number(v * mph) : std::string("null"); };
+  const bool found = !t.vtr3DCoordinate.empty();
+  std::string json = "{\n";
+  json += "  \"video\": " + JsonString(summary.video) + ",\n";
+  json += "  \"result\": \"" + std::string(found ? "reconstructed" : "no route found") + "\",\n";
+  json += "  \"width\": " + std::to_string(ws.m_nWidth) + ",\n";
+  json += "  \"height\": " + std::to_string(ws.m_nHeight) + ",\n";
+  json += "  \"frames\": " + std::to_string(summary.frames) + ",\n";
+  json += "  \"candidates\": " + std::to_string(t.vtrCandidateInformation.size()) + ",\n";
+  json += "  \"nodes\": " + std::to_string(t.vtrNodeInformation.size()) + ",\n";
+  json += "  \"first_frame\": " + (t.vtrNodeInformation.empty() ? "null" : Number(t.vtrNodeInformation.front().Frame)) + ",\n";
+  json += "  \"last_frame\": " + (t.vtrNodeInformation.empty() ? "null" : Number(t.vtrNodeInformation.back().Frame)) + ",\n";
+  json += "  \"spline_rows\": " + std::to_string(t.vtrSplineCoordinate.size()) + ",\n";
+  json += "  \"rows_3d\": " + std::to_string(t.vtr3DCoordinate.size()) + ",\n";
+  json += "  \"flight_ms\": " + (found ? std::to_string(t.vtr3DCoordinate.back().mSec) : std::string("null")) + ",\n";
+  json += "  \"release_speed_mps\": " + speed(speeds.release) + ",\n";
+  json += "  \"plate_speed_mps\": " + speed(speeds.plate) + ",\n";
+  json += "  \"release_speed_mph\": " + speedMph(speeds.release) + ",\n";
+  json += "  \"plate_speed_mph\": " + speedMph(speeds.plate) + ",\n";
+  json += "  \"seconds\": " + Number(summary.seconds) + "\n";
+  json += "}\n";
+  return json;
+}
+
+bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSummary* summary,
+                          std::string* error) {
+  const fs::path dir(folder);
+  std::string why;
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    if (WriteFileAtomically((dir / name).string(), bytes, &why)) return true;
+    *error = "cannot write " + (dir / name).string() + ": " + why;
+    return false;
+  };
+  for (const TableFile& f : kTableFiles)
+    if (!write(f.file, TableFileText(ws.tables, f.table))) return false;
+  for (const TableFile& f : kSlotFiles) {
+    const ImageBuffer* slot = FindSlot(ws, f.table);
+    if (!slot) continue;
+    if (!WriteBitmapFile(*slot, (dir / f.file).string(), &why)) {
+      *error = "cannot write " + (dir / f.file).string() + ": " + why;
+      return false;
+    }
+  }
+  if (!write("3d_coordinate.csv", CoordinateCsv(ws.tables.vtr3DCoordinate))) return false;
+  if (!ws.tables.vtr3DCoordinate.empty() && !WritePlot(ws, (dir / "trajectory.png").string(), error))
+    return false;
+  return write("summary.json", SummaryJson(ws, *summary));
+}

@@ -1,0 +1,168 @@
+#include "runs/runs.h"
+
+#include "detect/detect.h"
+#include "trace/trace.h"
+#include "video/video.h"
+#include "workspace/commands.h"
+
+namespace {
+
+const char kAbortHint[] = "Press <ESC> to Abort...";
+
+void SetCaption(Workspace& ws, std::string& caption, int button, const char* text) {
+  caption = text;
+  ws.ui->SetButtonCaption(button, caption);
+}
+
+// One pass: a step, a repaint and the picture, then the front end's pacing and input. False
+// when the user aborted with Esc (the box has been shown).
+bool PassLoop(Workspace& ws, void (*step)(Workspace&)) {
+  while (!ws.m_bStepFailed) {
+    step(ws);
+    ws.ui->RepaintWindow();
+    ws.UpdateData(true);
+    RenderSlot(ws, FindSlot(ws, ws.m_strPrimary), ws.m_nScale);
+    if (!ws.ui->PassTick(ws)) {
+      ws.Message("Action Aborted by User!", BoxIcon::Warning);
+      return false;
+    }
+  }
+  return true;
+}
+
+void ShowResultPicture(Workspace& ws) {
+  ws.UpdateData(true);
+  ws.m_strPrimary = "Result Picture";
+  ws.UpdateData(false);
+  CmdDisplay(ws);
+}
+
+void Completion(Workspace& ws) {
+  ws.StatusText("Completed");
+  CmdView3D(ws);
+}
+
+void AutomaticFromTheStart(Workspace& ws) {
+  Browse(ws);
+  bool aborted = false;
+  if (!ws.m_bVideoOpen) {
+    ws.Message("Please Select a File First!", BoxIcon::Warning);
+    aborted = true;
+  } else {
+    const BoxAnswer answer =
+        ws.Message("Do You Want to Configure the Analysis?", BoxIcon::Question, BoxButtons::YesNoCancel);
+    if (answer == BoxAnswer::Yes) {
+      ws.ui->Configure(ws);
+    } else if (answer == BoxAnswer::Cancel) {
+      ws.Message("Action Aborted by User!", BoxIcon::Warning);
+      aborted = true;
+    }
+  }
+  ws.UpdateData(true);
+  ws.m_strPrimary = "Candidate Map";
+  ws.m_bFineTune = false;
+  ws.UpdateData(false);
+  if (aborted) return;
+
+  // The analysis pass, then a first trajectory.
+  ws.m_bPreviousValid = ws.m_bStepFailed = false;
+  CmdPreTask(ws);
+  ws.Status(1, kAbortHint);
+  if (!PassLoop(ws, StepAnalysis)) return;
+  ws.Status(1, "");
+  CmdPostTask(ws);
+  CmdRelate(ws);
+  CmdGetRoute(ws);
+  CmdMakeSpline(ws);
+
+  // The fine-tune pass along that trajectory, then the final one.
+  ws.m_bPreviousValid = ws.m_bStepFailed = false;
+  ws.m_bFineTune = true;
+  ws.UpdateData(false);
+  CmdPreTask(ws);
+  ws.Status(1, kAbortHint);
+  if (!PassLoop(ws, StepFineTune)) return;
+  ws.Status(1, "");
+  CmdPostTask(ws);
+  CmdRelate(ws);
+  CmdGetRoute(ws);
+  CmdMakeSpline(ws);
+  CmdGet3D(ws);
+  CmdResultPicture(ws);
+  ShowResultPicture(ws);
+  ws.m_bFineTune = false;
+  ws.UpdateData(false);
+
+  if (ws.Message("Do you want to amend the result?", BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes) {
+    ws.tables.vtrCandidateInformation = ws.tables.vtrNodeInformation;
+    Stop(ws);
+    ws.StatusText("Press the 'Step' button and right click on the image to amend...");
+    ws.m_bAmendMode = true;
+    SetCaption(ws, ws.m_strAutomaticCaption, kButtonAutomatic, "&Finished");
+    return;
+  }
+  Completion(ws);
+}
+
+}  // namespace
+
+void AutomaticRun(Workspace& ws) {
+  ws.UpdateData(true);
+  if (ws.m_strAutomaticCaption == "&Automatic") {
+    AutomaticFromTheStart(ws);
+    return;
+  }
+  // "&Finished": the amended nodes make the final spline and 3D flight.
+  ws.m_bAmendMode = false;
+  CmdMakeSpline(ws);
+  CmdGet3D(ws);
+  SetCaption(ws, ws.m_strAutomaticCaption, kButtonAutomatic, "&Automatic");
+  Completion(ws);
+}
+
+void ManualRun(Workspace& ws) {
+  if (ws.m_strManualCaption == "&Manual") {
+    ws.UpdateData(true);
+    Browse(ws);
+    if (ws.m_szVideoFile.empty()) {
+      ws.Message("Please Select a File First!", BoxIcon::Warning);
+    } else {
+      const BoxAnswer answer =
+          ws.Message("Do You Want to Configure the Analysis?", BoxIcon::Question, BoxButtons::YesNoCancel);
+      if (answer == BoxAnswer::Cancel) {
+        ws.Message("Action Aborted by User!", BoxIcon::Warning);
+      } else {
+        if (answer == BoxAnswer::Yes) ws.ui->Configure(ws);
+        ws.StatusText("Press the 'Step' button and click on the baseball in the image...");
+        SetCaption(ws, ws.m_strManualCaption, kButtonManual, "&Finish");
+      }
+    }
+    ws.m_bManualMode = true;
+    ws.UpdateData(false);
+    return;
+  }
+  // "&Finish": the hand-made nodes make the spline, the 3D flight and the result picture.
+  ws.UpdateData(true);
+  ws.m_bManualMode = false;
+  ws.m_bFineTune = true;
+  ws.UpdateData(false);
+  CmdMakeSpline(ws);
+  CmdGet3D(ws);
+  CmdResultPicture(ws);
+  ShowResultPicture(ws);
+  SetCaption(ws, ws.m_strManualCaption, kButtonManual, "&Manual");
+  ws.StatusText("Completed");
+  CmdView3D(ws);
+}
+
+void DropFile(Workspace& ws, const std::string& path) {
+  ws.m_szVideoFile = path;
+  ws.m_bFileDropped = true;
+  ws.ui->ShowFileName(path);
+  AutomaticRun(ws);
+}
+
+void CmdView3D(Workspace& ws) {
+  ws.UpdateData(true);
+  if (!ws.tables.vtr3DCoordinate.empty()) ws.ui->Run3DViewer(ws);
+}
