@@ -12,8 +12,7 @@ bool ConvertTo3D(const std::vector<PlanePoint>& spline, const PositionRect& pitc
   const float t1 = FRAME_TIME * spline.back().Frame;
   // A flight that takes no time, or runs backwards, has no drag law through both ends.
   if (!(t1 > t0)) return false;
-  const float E = std::exp((Z_END - Z_START) * DRAG_FACTOR);
-  const float tau = (t0 * E - t1) / ((1.0f - E) * DRAG_LENGTH) * DRAG_LENGTH;
+  const float tau = DragTimeOffset(t0, t1);
   const float z0 = Z_START - DRAG_LENGTH * std::log(tau + t0);
   const float s = (pitcher.fTop - pitcher.fBottom) * float(height) * 0.5f;
   // A pitcher mark without height gives the picture no scale.
