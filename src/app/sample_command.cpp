@@ -1,9 +1,55 @@
+// `zelvaro sample OUT.avi [--noise] [--static-object]`: the built-in synthetic pitch clip.
 #include <iostream>
+#include <string>
 
 #include "app/cli.h"
+#include "video/sample.h"
 
-// The sample clip writer comes with the video source.
-int SampleCommand(int, char**) {
-  std::cerr << "zelvaro: sample is not available in this build\n";
-  return 1;
+namespace {
+
+int Usage() {
+  std::cerr << "usage: zelvaro sample OUT.avi [--noise] [--static-object]\n";
+  return 2;
+}
+
+bool EndsWithAvi(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string end = path.substr(path.size() - 4);
+  for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return end == ".avi";
+}
+
+}  // namespace
+
+int SampleCommand(int argc, char** argv) {
+  SampleOptions options;
+  std::string out;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "--noise") {
+      options.noise = true;
+    } else if (word == "--static-object") {
+      options.staticObject = true;
+    } else if (!word.empty() && word[0] == '-') {
+      std::cerr << "zelvaro: sample: unknown option " << word << '\n';
+      return Usage();
+    } else if (out.empty()) {
+      out = word;
+    } else {
+      return Usage();
+    }
+  }
+  if (out.empty()) return Usage();
+  if (!EndsWithAvi(out)) {
+    std::cerr << "zelvaro: sample: the sample clip is an AVI file; give a name ending in .avi\n";
+    return 2;
+  }
+  std::string error;
+  if (!WriteSampleClip(out, options, &error)) {
+    std::cerr << "zelvaro: " << error << '\n';
+    return 1;
+  }
+  std::cout << "wrote " << out << " (" << options.frames << " frames, " << options.width << " x "
+            << options.height << ") and " << out << ".truth.json\n";
+  return 0;
 }

@@ -1,3 +1,16 @@
 #include "workspace/buttons.h"
 
-std::vector<Button> VideoButtons() { return {}; }
+#include "video/video.h"
+
+namespace {
+void CmdStep(Workspace& ws) { StepFrames(ws, 1, 20); }
+}  // namespace
+
+std::vector<Button> VideoButtons() {
+  return {
+      {"Browse", Browse},
+      {"Play", PlayPause},
+      {"Stop", Stop},
+      {"Step", CmdStep},
+  };
+}

@@ -1,0 +1,262 @@
+#include "video/ffmpeg_media.h"
+
+#include <cstring>
+#include <mutex>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libswscale/swscale.h>
+}
+
+bool FrameSizeSupported(int width, int height) {
+  return width >= kMinFrameSide && height >= kMinFrameSide && width <= kMaxFrameSide &&
+         height <= kMaxFrameSide && (long long)width * height <= kMaxFramePixels;
+}
+
+void QuietFfmpegLog() {
+  static std::once_flag once;
+  std::call_once(once, [] { av_log_set_level(AV_LOG_QUIET); });
+}
+
+// One open file: its demuxer, the decoder of its video stream and the packet being fed.
+struct FfmpegMediaSource::Decoder {
+  AVFormatContext* format = nullptr;
+  AVCodecContext* codec = nullptr;
+  AVPacket* packet = nullptr;
+  int stream = -1;
+  bool drained = false;  // the demuxer ended and the decoder was told so
+
+  ~Decoder() {
+    av_packet_free(&packet);
+    avcodec_free_context(&codec);
+    avformat_close_input(&format);
+  }
+};
+
+namespace {
+
+using Decoder = FfmpegMediaSource::Decoder;
+using Failure = FfmpegMediaSource::Failure;
+
+std::unique_ptr<Decoder> Failed(Failure* failure, const char* command, int error) {
+  failure->command = command;
+  failure->error = error;
+  return nullptr;
+}
+
+std::unique_ptr<Decoder> OpenDecoder(const std::string& path, Failure* failure) {
+  QuietFfmpegLog();
+  auto d = std::make_unique<Decoder>();
+  // "file:" keeps a name with a colon from being read as another protocol, and the white list
+  // keeps a playlist-like file from reaching out to the network.
+  const std::string url = "file:" + path;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  int r = avformat_open_input(&d->format, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (r < 0) return Failed(failure, "avformat_open_input(&pFormat, wFile, NULL, &pOptions)", r);
+  r = avformat_find_stream_info(d->format, nullptr);
+  if (r < 0) return Failed(failure, "avformat_find_stream_info(pFormat, NULL)", r);
+  const AVCodec* decoder = nullptr;
+  r = av_find_best_stream(d->format, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+  if (r < 0) return Failed(failure, "av_find_best_stream(pFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &pDecoder, 0)", r);
+  d->stream = r;
+  // Audio is never decoded: the demuxer drops every packet but the video stream's.
+  for (unsigned i = 0; i < d->format->nb_streams; ++i)
+    if (int(i) != d->stream) d->format->streams[i]->discard = AVDISCARD_ALL;
+  d->codec = avcodec_alloc_context3(decoder);
+  if (!d->codec) return Failed(failure, "avcodec_alloc_context3(pDecoder)", AVERROR(ENOMEM));
+  r = avcodec_parameters_to_context(d->codec, d->format->streams[d->stream]->codecpar);
+  if (r < 0) return Failed(failure, "avcodec_parameters_to_context(pCodec, pStream->codecpar)", r);
+  d->codec->thread_count = 0;  // as many as the machine has
+  r = avcodec_open2(d->codec, decoder, nullptr);
+  if (r < 0) return Failed(failure, "avcodec_open2(pCodec, pDecoder, NULL)", r);
+  d->packet = av_packet_alloc();
+  if (!d->packet) return Failed(failure, "av_packet_alloc()", AVERROR(ENOMEM));
+  return d;
+}
+
+std::string ErrorText(int error) {
+  char text[AV_ERROR_MAX_STRING_SIZE] = {};
+  av_strerror(error, text, sizeof text);
+  return text;
+}
+
+void Put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+
+bool FullRange(const AVFrame* frame) {
+  switch (frame->format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P:
+      return true;
+    default:
+      return frame->color_range == AVCOL_RANGE_JPEG;
+  }
+}
+
+}  // namespace
+
+FfmpegMediaSource::FfmpegMediaSource() : frame_(av_frame_alloc()), next_(av_frame_alloc()) {}
+
+FfmpegMediaSource::~FfmpegMediaSource() {
+  sws_freeContext(converter_);
+  av_frame_free(&frame_);
+  av_frame_free(&next_);
+}
+
+std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& path, Failure* failure) {
+  std::unique_ptr<Decoder> decoder = OpenDecoder(path, failure);
+  if (!decoder) return nullptr;
+  std::unique_ptr<FfmpegMediaSource> source(new FfmpegMediaSource());
+  if (!source->frame_ || !source->next_) {
+    failure->command = "av_frame_alloc()";
+    failure->error = AVERROR(ENOMEM);
+    return nullptr;
+  }
+  source->path_ = path;
+  source->decoder_ = std::move(decoder);
+  return source;
+}
+
+int FfmpegMediaSource::DeclaredWidth() const { return decoder_ ? decoder_->codec->width : 0; }
+int FfmpegMediaSource::DeclaredHeight() const { return decoder_ ? decoder_->codec->height : 0; }
+
+bool FfmpegMediaSource::ShowFirstFrame(Failure* failure) {
+  if (!DecodeNext()) {
+    failure->command = "avcodec_receive_frame(pCodec, pFrame)";
+    failure->error = decoderError_;
+    ended_ = true;
+    return false;
+  }
+  position_ = 1;
+  width_ = frame_->width;
+  height_ = frame_->height;
+  return true;
+}
+
+void FfmpegMediaSource::Fail(int error) {
+  decoderError_ = error;
+  lastError_ = ErrorText(error);
+}
+
+// The next picture of the video stream into frame_. Damaged packets and pictures are passed
+// over; the end of the file or a read error drains the decoder, and then the clip ends.
+bool FfmpegMediaSource::DecodeNext() {
+  if (!decoder_) return false;
+  Decoder& d = *decoder_;
+  int cause = 0;  // why the clip ends, when it ends for another reason than its end
+  int damaged = 0;
+  for (;;) {
+    int r = avcodec_receive_frame(d.codec, next_);
+    if (r == 0) {
+      std::swap(frame_, next_);
+      av_frame_unref(next_);
+      return true;
+    }
+    if (r == AVERROR_EOF) {
+      Fail(cause ? cause : r);
+      return false;
+    }
+    if (r != AVERROR(EAGAIN)) {
+      cause = r;
+      if (++damaged > 64) {  // a decoder that only fails has nothing more to show
+        Fail(cause);
+        return false;
+      }
+      continue;
+    }
+    if (d.drained) {  // cannot happen with a working decoder; never loop on it
+      Fail(cause ? cause : AVERROR_EOF);
+      return false;
+    }
+    r = av_read_frame(d.format, d.packet);
+    if (r < 0) {
+      if (r != AVERROR_EOF) cause = r;
+      avcodec_send_packet(d.codec, nullptr);
+      d.drained = true;
+      continue;
+    }
+    if (d.packet->stream_index == d.stream) {
+      r = avcodec_send_packet(d.codec, d.packet);
+      if (r < 0 && r != AVERROR(EAGAIN)) cause = r;
+    }
+    av_packet_unref(d.packet);
+  }
+}
+
+bool FfmpegMediaSource::Step(int n) {
+  for (int i = 0; i < n; ++i) {
+    if (ended_) return false;
+    if (replayFirst_) {
+      replayFirst_ = false;
+    } else if (!DecodeNext()) {
+      ended_ = true;
+      return false;
+    }
+    ++position_;
+  }
+  return true;
+}
+
+bool FfmpegMediaSource::Rewind() {
+  // Frame 1 is still on screen (just after the open, say): showing it again is the rewind.
+  if (position_ <= 1 && frame_->data[0] && (position_ == 1 || replayFirst_)) {
+    replayFirst_ = true;
+    position_ = 0;
+    ended_ = false;
+    return true;
+  }
+  Failure failure;
+  std::unique_ptr<Decoder> fresh = OpenDecoder(path_, &failure);
+  if (!fresh) {
+    Fail(failure.error);
+    lastError_ = std::string(failure.command) + ": " + lastError_;
+    ended_ = true;  // stepping on in the old file would not be a rewind
+    return false;
+  }
+  decoder_ = std::move(fresh);
+  position_ = 0;
+  ended_ = false;
+  replayFirst_ = false;
+  return true;
+}
+
+std::vector<uint8_t> FfmpegMediaSource::CurrentImage() {
+  if (!frame_->data[0] || width_ <= 0 || height_ <= 0) return {};
+  const int key[4] = {frame_->format, frame_->width, frame_->height,
+                      int(frame_->colorspace) * 2 + (FullRange(frame_) ? 1 : 0)};
+  // A picture of another size than frame 1 (a stream that changes size) is scaled to it, so
+  // every bitmap of one open video has the same size.
+  converter_ = sws_getCachedContext(converter_, frame_->width, frame_->height, AVPixelFormat(frame_->format),
+                                    width_, height_, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  if (!converter_) {
+    lastError_ = "sws_getCachedContext: cannot convert this picture format";
+    return {};
+  }
+  if (std::memcmp(key, converterKey_, sizeof key) != 0) {
+    std::memcpy(converterKey_, key, sizeof key);
+    // The stream's own colour matrix and range; RGB pictures have none, and sws says so.
+    sws_setColorspaceDetails(converter_, sws_getCoefficients(frame_->colorspace), FullRange(frame_) ? 1 : 0,
+                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+  }
+  const size_t stride = (size_t(width_) * 3 + 3) / 4 * 4;
+  std::vector<uint8_t> dib(40 + stride * size_t(height_));
+  uint8_t* header = dib.data();
+  Put32(header, 40);
+  Put32(header + 4, uint32_t(width_));
+  Put32(header + 8, uint32_t(-height_));  // top-down
+  header[12] = 1;                          // planes
+  header[14] = 24;                         // bits per pixel
+  Put32(header + 20, uint32_t(stride * size_t(height_)));
+  uint8_t* rows[4] = {dib.data() + 40, nullptr, nullptr, nullptr};
+  const int strides[4] = {int(stride), 0, 0, 0};
+  sws_scale(converter_, frame_->data, frame_->linesize, 0, frame_->height, rows, strides);
+  return dib;
+}

@@ -1,0 +1,74 @@
+// The media layer on FFmpeg: the video stream of one file, decoded frame by frame on the
+// caller's thread. Audio and every other stream are discarded unread by the demuxer.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "video/media.h"
+
+struct SwsContext;
+struct AVFrame;
+
+// Frames the analysis can work on: big enough for a search window, small enough that six
+// image slots of the frame's size stay a modest amount of memory.
+inline constexpr int kMinFrameSide = 16;
+inline constexpr int kMaxFrameSide = 8192;
+inline constexpr long long kMaxFramePixels = 3840LL * 2160LL;
+bool FrameSizeSupported(int width, int height);
+
+// FFmpeg keeps quiet: what fails reaches the user in a box, and a window has no console.
+void QuietFfmpegLog();
+
+class FfmpegMediaSource final : public MediaSource {
+ public:
+  // The FFmpeg call that failed, as the failure box quotes it, and FFmpeg's error code.
+  struct Failure {
+    const char* command = "";
+    int error = 0;
+  };
+
+  ~FfmpegMediaSource() override;
+
+  // Opens the container and the decoder of its video stream. Nothing is decoded yet: the
+  // caller looks at the declared size, then calls ShowFirstFrame.
+  static std::unique_ptr<FfmpegMediaSource> Open(const std::string& path, Failure* failure);
+  // The frame size the stream's header declares; 0 when it does not say.
+  int DeclaredWidth() const;
+  int DeclaredHeight() const;
+  // Decodes frame 1 and fixes the size of every bitmap handed out to its size. Fails with
+  // AVERROR_EOF when the stream has no frame.
+  bool ShowFirstFrame(Failure* failure);
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+
+  bool Step(int n) override;
+  // Reopens the file: the plain rewind that gives frame 1 back exactly for every container
+  // (seeking lands on the wrong frame for some of them).
+  bool Rewind() override;
+  // A 24-bit top-down bitmap, converted from the decoded picture only when asked for.
+  std::vector<uint8_t> CurrentImage() override;
+  std::string LastError() const override { return lastError_; }
+
+  struct Decoder;
+
+ private:
+  FfmpegMediaSource();
+  bool DecodeNext();
+  void Fail(int error);
+
+  std::string path_;
+  std::unique_ptr<Decoder> decoder_;
+  AVFrame* frame_ = nullptr;  // the frame on screen
+  AVFrame* next_ = nullptr;   // the frame being decoded
+  SwsContext* converter_ = nullptr;
+  int converterKey_[4] = {-1, -1, -1, -1};  // format, width, height, colour flags it was set up for
+  int width_ = 0;
+  int height_ = 0;
+  int position_ = 0;          // frames stepped since the open or the rewind; 0 = before frame 1
+  bool ended_ = false;        // the clip ended: every step fails until a rewind
+  bool replayFirst_ = false;  // rewound while frame 1 was on screen: the next step shows it again
+  int decoderError_ = 0;      // FFmpeg's code of the last failure
+  std::string lastError_;
+};

@@ -1,0 +1,119 @@
+// Choosing and opening a video file, with the nested failure boxes of every step that fails.
+#include <algorithm>
+#include <cctype>
+
+#include "video/ffmpeg_media.h"
+#include "video/status_codes.h"
+#include "video/video.h"
+#include "workspace/commands.h"
+
+namespace {
+
+const char kWindowsMediaText[] =
+    "Windows Media files (ASF,WMA,WMV) are not supported by this application.\r\n\r\n"
+    "For a full example of Windows Media support using the\r\n"
+    "DirectShow WM ASF Reader filter and implementing a key provider\r\n"
+    "for Windows Media content, refer to the following SDK samples:\r\n\r\n"
+    "       - AudioBox   - Jukebox   - PlayWndASF\r\n\r\n"
+    "Each of the listed samples provides the necessary extra code\r\n"
+    "and links with the required Windows Media libraries.";
+
+HRESULT ShowFfmpegFailure(Workspace& ws, const FfmpegMediaSource::Failure& failure) {
+  return ShowFailedCommand(ws, HResultFromAVError(failure.error), failure.command);
+}
+
+HRESULT RefuseFrameSize(Workspace& ws, int width, int height) {
+  ShowErrorMessage(ws,
+                   "The frames of this video are %d x %d pixels.\r\n\r\n"
+                   "Zelvaro analyses frames from %d x %d pixels up to %d x %d pixels "
+                   "(at most %lld pixels in all).",
+                   width, height, kMinFrameSide, kMinFrameSide, 3840, 2160, kMaxFramePixels);
+  return E_FAIL;
+}
+
+// Refuses Windows Media files, then opens the container and the decoder of the video stream.
+HRESULT VideoControl_OpenFileDecoder(Workspace& ws, const std::string& wFile,
+                                     std::unique_ptr<FfmpegMediaSource>* pMedia) {
+  if (IsWindowsMediaFile(wFile)) {
+    ShowErrorMessage(ws, "%s", kWindowsMediaText);
+    return E_FAIL;
+  }
+  FfmpegMediaSource::Failure failure;
+  std::unique_ptr<FfmpegMediaSource> media = FfmpegMediaSource::Open(wFile, &failure);
+  if (!media) return ShowFfmpegFailure(ws, failure);
+  // A size the header declares is refused before a single picture is decoded.
+  const int width = media->DeclaredWidth(), height = media->DeclaredHeight();
+  if ((width > 0 || height > 0) && !FrameSizeSupported(width, height)) return RefuseFrameSize(ws, width, height);
+  *pMedia = std::move(media);
+  return S_OK;
+}
+
+// Opens the file and puts its first frame on screen.
+HRESULT VideoControl_ConfigureFileFFmpeg(Workspace& ws, const std::string& wFile,
+                                         std::unique_ptr<FfmpegMediaSource>* pMedia) {
+  std::unique_ptr<FfmpegMediaSource> media;
+  HRESULT hr = VideoControl_OpenFileDecoder(ws, wFile, &media);
+  if (FAILED(hr)) return ShowFailedCommand(ws, hr, "hr = VideoControl_OpenFileDecoder(wFile, &pMedia)");
+  FfmpegMediaSource::Failure failure;
+  if (!media->ShowFirstFrame(&failure)) {
+    hr = ShowFfmpegFailure(ws, failure);
+    return ShowFailedCommand(ws, hr, "pMedia->ShowFirstFrame()");
+  }
+  if (!FrameSizeSupported(media->Width(), media->Height())) {
+    hr = RefuseFrameSize(ws, media->Width(), media->Height());
+    return ShowFailedCommand(ws, hr, "pMedia->ShowFirstFrame()");
+  }
+  *pMedia = std::move(media);
+  return S_OK;
+}
+
+}  // namespace
+
+bool IsWindowsMediaFile(const std::string& path) {
+  // The whole path, not only its end: a folder named like a Windows Media file counts too.
+  std::string lower = path;
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return c < 0x80 ? char(std::tolower(c)) : char(c); });
+  for (const char* extension : {".asf", ".wma", ".wmv"})
+    if (lower.find(extension) != std::string::npos) return true;
+  return false;
+}
+
+HRESULT OpenVideo(Workspace& ws) {
+  TeardownGraph(ws);
+  EmptyTables(ws.tables);
+  ws.m_bVideoOpen = false;
+  ws.ui->RepaintWindow();
+  const std::string wFile = ws.m_szVideoFile;
+  std::unique_ptr<FfmpegMediaSource> media;
+  HRESULT hr = VideoControl_ConfigureFileFFmpeg(ws, wFile, &media);
+  if (FAILED(hr)) return ShowFailedCommand(ws, hr, "VideoControl_ConfigureFileFFmpeg(wFile)");
+  hr = AttachVideo(ws, std::move(media));
+  if (FAILED(hr)) return ShowFailedCommand(ws, hr, "AttachVideo(pMedia)");
+  return hr;
+}
+
+void Browse(Workspace& ws) {
+  if (ws.m_bFileDropped) {
+    ws.m_bFileDropped = false;
+  } else {
+    ws.m_szVideoFile.clear();
+    FileDialog dialog{"Zelvaro - Open Video File...",
+                      {{"AVI Videos (*.avi)", "*.avi"},
+                       {"MPEG Videos (*.mpg; *.mpeg)", "*.mpg; *.mpeg"},
+                       {"Other Videos (*.asf; *.qt; *.mov; *.m1v; *.wmv)", "*.asf; *.qt; *.mov; *.m1v; *.wmv"},
+                       {"All Files (*.*)", "*.*"}},
+                      false,
+                      true};
+    std::optional<std::string> chosen = ws.ui->ChooseFile(dialog);
+    if (chosen) ws.m_szVideoFile = *chosen;
+    RestoreStartDirectory(ws);
+    if (!chosen) {
+      ws.UpdateData(false);
+      return;
+    }
+  }
+  ws.ui->ShowFileName(ws.m_szVideoFile);
+  ws.m_hr = OpenVideo(ws);
+  ws.UpdateData(false);
+}
