@@ -102,23 +102,33 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
 
   // The run itself: the same file again, No to both questions, no pacing.
   int lastAnalysisFrame = 0;
+  int shownFrame = -1;
+  uint32_t shownAt = 0;
   ui.onStatus = [&](int part, const std::string& text) {
     const char* pass;
     int frame;
     if (part != 0 || !ParseProgress(text, &pass, &frame)) return;
-    if (pass[0] == 'a') lastAnalysisFrame = std::max(lastAnalysisFrame, frame);
-    if (options.quiet) return;
-    const double seconds = double(timeGetTime() - started) / 1000.0;
-    if (pass[0] == 'a')
+    const bool analysis = pass[0] == 'a';
+    if (analysis) lastAnalysisFrame = std::max(lastAnalysisFrame, frame);
+    // One line, redrawn when the frame changed and at most every 100 ms.
+    const uint32_t now = timeGetTime();
+    if (options.quiet || frame == shownFrame || now - shownAt < 100) return;
+    shownFrame = frame;
+    shownAt = now;
+    const double seconds = double(now - started) / 1000.0;
+    if (analysis)
       std::fprintf(stderr, "\r%-9s  frame %4d            %6.1f s", pass, frame, seconds);
     else
       std::fprintf(stderr, "\r%-9s  frame %4d of %-4d    %6.1f s", pass, frame, lastAnalysisFrame, seconds);
   };
+  ui.echoQuestions = false;
   ui.answers = {BoxAnswer::No, BoxAnswer::No};
   ws.m_szVideoFile = options.video;
   ws.m_bFileDropped = true;
   AutomaticRun(ws);
-  if (!options.quiet) std::fprintf(stderr, "\n");
+  if (!options.quiet)
+    std::fprintf(stderr, "\r%s%d frames in two passes, %.1f s          \n", "analysed ",
+                 lastAnalysisFrame, double(timeGetTime() - started) / 1000.0);
   ui.onStatus = nullptr;
 
   AnalysisSummary summary;

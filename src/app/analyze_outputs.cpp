@@ -85,6 +85,8 @@ bool WritePlot(const Workspace& ws, const std::string& path, std::string* error)
     static char name[] = "zelvaro";
     static char* argv[] = {name, nullptr};
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own notes (a missing runtime folder, say) are not the user's business here.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     (void)app;
     std::setlocale(LC_NUMERIC, "C");

@@ -23,7 +23,7 @@ BoxAnswer HeadlessFrontend::MessageBox(const std::string& text, BoxIcon icon, Bo
     }
   }
   boxes.push_back({text, icon, buttons, answer});
-  if (echoMessages) {
+  if (echoMessages && (echoQuestions || buttons == BoxButtons::Ok)) {
     *err << "zelvaro: " << Plain(text);
     if (buttons != BoxButtons::Ok)
       *err << (answer == BoxAnswer::Yes ? " [Yes]" : answer == BoxAnswer::No ? " [No]" : " [Cancel]");

@@ -36,7 +36,8 @@ class HeadlessFrontend : public Frontend {
   int ticks = 0;
   std::vector<std::string> captions;  // "id=caption" in order
 
-  bool echoMessages = true;  // boxes to stderr
+  bool echoMessages = true;   // boxes to stderr
+  bool echoQuestions = true;  // and the questions among them
   bool echoStatus = false;   // status texts to stderr
   bool logStatus = false;
   std::ostream* err;
