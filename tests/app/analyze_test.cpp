@@ -1,0 +1,175 @@
+// `zelvaro analyze` on the built-in sample clip: accuracy, outputs and exit codes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/analyze.h"
+#include "support/fixtures.h"
+#include "video/sample.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Accuracy {
+  int framesInRegion = 0;     // frames whose ball lies wholly inside the search region
+  int framesFound = 0;        // of those, frames with a node whose window holds the ball's centre
+  int nodesAway = 0;          // nodes with no ball in their window
+  double meanOffset = 0;      // mean distance from a found node to the ball's true centre, pixels
+  float firstSplineFrame = 0, lastSplineFrame = 0;
+  int firstBallFrame = 0, lastBallFrame = 0;
+};
+
+bool InsideRegion(const Workspace& ws, const BallSighting& b) {
+  const PositionRect& r = ws.m_fSearchRegion;
+  const double c0 = int(double(ws.m_nWidth) * double(r.fLeft)), c1 = int(double(ws.m_nWidth) * double(r.fRight));
+  const double r0 = int(double(ws.m_nHeight) * double(r.fBottom)), r1 = int(double(ws.m_nHeight) * double(r.fTop));
+  return b.x - b.radius >= c0 && b.x + b.radius <= c1 && b.y - b.radius >= r0 && b.y + b.radius <= r1;
+}
+
+Accuracy Measure(const Workspace& ws, const std::vector<BallSighting>& path) {
+  const int N = ws.m_nSearchWindowSize, Ww = int(double(N) * double(ws.m_fWidthHeightRatio));
+  auto holds = [&](const CandidateRecord& node, const BallSighting& b) {
+    return std::fabs(b.x - node.X) <= Ww / 2.0 && std::fabs(b.y - node.Y) <= N / 2.0;
+  };
+  Accuracy a;
+  double offsets = 0;
+  for (const BallSighting& b : path) {
+    if (!InsideRegion(ws, b)) continue;
+    if (a.framesInRegion++ == 0) a.firstBallFrame = b.frame;
+    a.lastBallFrame = b.frame;
+    for (const CandidateRecord& node : ws.tables.vtrNodeInformation)
+      if (node.Frame == float(b.frame) && holds(node, b)) {
+        ++a.framesFound;
+        offsets += std::hypot(node.X - b.x, node.Y - b.y);
+        break;
+      }
+  }
+  for (const CandidateRecord& node : ws.tables.vtrNodeInformation) {
+    bool near = false;
+    for (const BallSighting& b : path) near |= node.Frame == float(b.frame) && holds(node, b);
+    a.nodesAway += !near;
+  }
+  a.meanOffset = a.framesFound ? offsets / a.framesFound : NAN;
+  if (!ws.tables.vtrSplineCoordinate.empty()) {
+    a.firstSplineFrame = ws.tables.vtrSplineCoordinate.front().Frame;
+    a.lastSplineFrame = ws.tables.vtrSplineCoordinate.back().Frame;
+  }
+  return a;
+}
+
+struct Analysed {
+  int code;
+  Accuracy accuracy;
+};
+
+Analysed AnalyseSample(const SampleOptions& sample, const TempDir& dir) {
+  const std::string clip = dir.File("sample.avi");
+  std::string error;
+  EXPECT_TRUE(WriteSampleClip(clip, sample, &error)) << error;
+  TestWorkspace t;
+  AnalyzeOptions options;
+  options.video = clip;
+  options.out = dir.File("out");
+  options.quiet = true;
+  const int code = Analyze(t.ws, t.ui, options);
+  return {code, Measure(t.ws, SampleBallPath(sample))};
+}
+
+}  // namespace
+
+TEST(Analyze, ReconstructsTheSamplePitch) {
+  TempDir dir;
+  const Analysed result = AnalyseSample(SampleOptions{}, dir);
+  const Accuracy& a = result.accuracy;
+  ASSERT_EQ(result.code, 0);
+  EXPECT_GE(a.framesInRegion, 12);
+  EXPECT_EQ(a.framesFound, a.framesInRegion) << "every frame with the ball in the region has a node on it";
+  EXPECT_EQ(a.nodesAway, 0);
+  EXPECT_LE(std::fabs(a.firstSplineFrame - float(a.firstBallFrame)), 2.0f);
+  EXPECT_LE(std::fabs(a.lastSplineFrame - float(a.lastBallFrame)), 2.0f);
+  RecordProperty("mean_offset_px", std::to_string(a.meanOffset));
+  std::printf("sample: %d of %d frames found, mean offset %.2f px, spline %.2f..%.2f, ball %d..%d\n",
+              a.framesFound, a.framesInRegion, a.meanOffset, a.firstSplineFrame, a.lastSplineFrame,
+              a.firstBallFrame, a.lastBallFrame);
+
+  // The outputs, summary last.
+  for (const char* name : {"candidate_information.txt", "candidate_relationship.txt", "ball_trajectory.txt",
+                           "node_information.txt", "fine_tune_node.txt", "spline_coordinate.txt",
+                           "ground_coordinate.txt", "3d_coordinate.txt", "current_frame.bmp",
+                           "candidate_map.bmp", "spline.bmp", "result_picture.bmp", "3d_coordinate.csv",
+                           "trajectory.png", "summary.json"})
+    EXPECT_TRUE(fs::exists(dir.File("out/" + std::string(name)))) << name;
+  const std::string summary = ReadFile(dir.File("out/summary.json"));
+  for (const char* key : {"\"video\"", "\"width\": 320", "\"height\": 240", "\"frames\": 60", "\"candidates\"",
+                          "\"nodes\"", "\"first_frame\"", "\"last_frame\"", "\"spline_rows\"", "\"rows_3d\"",
+                          "\"release_speed_mps\"", "\"plate_speed_mps\"", "\"release_speed_mph\"", "\"seconds\""})
+    EXPECT_NE(summary.find(key), std::string::npos) << key << " in " << summary;
+  const std::string csv = ReadFile(dir.File("out/3d_coordinate.csv"));
+  EXPECT_EQ(csv.rfind("t_ms,x,y,z\n0,", 0), 0u) << csv.substr(0, 40);
+}
+
+TEST(Analyze, SampleVariants) {
+  struct Variant {
+    const char* name;
+    SampleOptions options;
+  };
+  SampleOptions noisy, spare;
+  noisy.noise = true;
+  spare.staticObject = true;
+  for (const Variant& v : {Variant{"noise", noisy}, Variant{"static object", spare}}) {
+    TempDir dir;
+    const Analysed result = AnalyseSample(v.options, dir);
+    const Accuracy& a = result.accuracy;
+    std::printf("%s: exit %d, %d of %d frames found, %d nodes away, mean offset %.2f px\n", v.name, result.code,
+                a.framesFound, a.framesInRegion, a.nodesAway, a.meanOffset);
+    EXPECT_EQ(result.code, 0) << v.name;
+    EXPECT_EQ(a.nodesAway, 0) << v.name;
+    EXPECT_GE(a.framesFound, a.framesInRegion - 2) << v.name;
+  }
+}
+
+namespace {
+
+int Zelvaro(const std::string& arguments) {
+  const char* bin = std::getenv("ZELVARO_BIN");
+  const int status = std::system((std::string(bin) + " " + arguments + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(Analyze, ExitCodesAndBadInput) {
+  if (!std::getenv("ZELVARO_BIN")) GTEST_SKIP() << "ZELVARO_BIN is not set";
+  TempDir dir;
+  const std::string out = dir.File("out");
+  // A missing or corrupt video: 1, and no output folder.
+  EXPECT_EQ(Zelvaro("analyze " + dir.File("missing.avi") + " --out " + out), 1);
+  WriteFile(dir.File("text.avi"), "this is not a video\n");
+  EXPECT_EQ(Zelvaro("analyze " + dir.File("text.avi") + " --out " + out), 1);
+  EXPECT_FALSE(fs::exists(out));
+  // Bad usage: 2, naming the fault.
+  EXPECT_EQ(Zelvaro("analyze"), 2);
+  EXPECT_EQ(Zelvaro("analyze a.avi --frobnicate"), 2);
+  EXPECT_EQ(Zelvaro("analyze a.avi --set m_nNoSuchThing=3"), 2);
+  EXPECT_EQ(Zelvaro("analyze a.avi --set m_nScale=big"), 2);
+  EXPECT_EQ(Zelvaro("analyze a.avi --set m_nSearchWindowSize=0"), 2);
+  EXPECT_EQ(Zelvaro("analyze a.avi --set m_fSearchRegion.fTop=3"), 2);
+
+  // A clip without a ball: 3, the (empty) tables still written.
+  std::string error;
+  ASSERT_TRUE(WriteClip(dir.File("empty.avi"), SampleClipFormat(), 64, 48, 8,
+                        [](int, ImageBuffer& p) { std::fill(p.bytes.begin(), p.bytes.end(), 60); }, &error))
+      << error;
+  EXPECT_EQ(Zelvaro("analyze " + dir.File("empty.avi") + " --out " + out + " --quiet"), 3);
+  EXPECT_EQ(ReadFile(out + "/node_information.txt"), "Node Information:\r\r\n[ID]\t[Frame]\t[X]\t[Y]\r\r\n\r\r\n");
+  EXPECT_NE(ReadFile(out + "/summary.json").find("\"result\": \"no route found\""), std::string::npos);
+  EXPECT_FALSE(fs::exists(out + "/trajectory.png"));
+
+  // An output folder that cannot be made: 1, nothing else touched.
+  WriteFile(dir.File("file"), "x");
+  EXPECT_EQ(Zelvaro("analyze " + dir.File("empty.avi") + " --out " + dir.File("file/out")), 1);
+  EXPECT_EQ(ReadFile(dir.File("file")), "x");
+}
