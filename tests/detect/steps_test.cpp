@@ -10,6 +10,7 @@
 #include "detect/synthetic_clip.h"
 #include "support/memory_media.h"
 #include "video/video.h"
+#include "workspace/commands.h"
 
 namespace {
 
@@ -268,6 +269,34 @@ TEST(PassVerb, MakesAWholePassFromTheFrameOnScreen) {
   EXPECT_EQ(shown("Analyzing Frame 20....."), 1);
   EXPECT_EQ(f.ui.events.back(), "Analyzing Frame 20........");
   EXPECT_EQ(f.ws.tables.vtrCandidateInformation.size(), f.clip.ball.size());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DetectButtons, AScriptPressesTheStagesOfAStepByTheirLabels) {
+  ClipFixture f;
+  StepFrames(f.ws, 2, 20);
+  CmdGetImage(f.ws);
+  CmdBackupImage(f.ws);  // frame 3 is the previous frame
+  StepFrames(f.ws, 1, 20);
+  std::ostringstream out, err;
+  const char* script =
+      "press \"Get Image\"\n"
+      "press \"Find White\"\n"
+      "press Filter\n"
+      "press \"Find Cand.\"\n"
+      "press Compare\n"
+      "press Select\n"  // after Compare no window is left unjudged
+      "press \"Analyze Continuously\"\n";
+  f.ws.tables.vtrSplineCoordinate = SplineFromTruth(f.clip.ball);
+  ASSERT_EQ(RunScriptText(f.ws, script, out, err), 0) << err.str();
+  ASSERT_EQ(f.ws.tables.vtrCandidateInformation.size(), 1u);
+  EXPECT_EQ(f.ws.tables.vtrCandidateInformation[0].Frame, 4.0f);
+  EXPECT_TRUE(f.ws.tables.vtrFineTuneNode.empty());
+  EXPECT_TRUE(f.ws.m_bAnalyzeContinuously);
+  EXPECT_EQ(f.ws.m_nAnalyzeTimer, kAnalyzeTimer);
 }
 
 }  // namespace
