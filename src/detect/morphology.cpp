@@ -1,7 +1,9 @@
 // Dilation and erosion of the detected pixels by a rectangle whose anchor is its lower-left pixel:
 // placed at (x, y) it covers the columns x .. x + SW - 1 and the rows y .. y + SH - 1.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "detect/detect.h"
 #include "detect/scan.h"
@@ -12,24 +14,22 @@ bool Usable(const ImageBuffer* source, const ImageBuffer* work) {
   return SameSize(source, work) && source != work;
 }
 
-// Every pixel of row y from first to first + width - 1 is detected in image.
-bool RowDetected(const ImageBuffer& image, int y, int first, int width) {
-  const uint8_t* p = image.Pixel(first, y);
-  for (int i = 0; i < width; ++i)
-    if (p[3 * i] != 255) return false;
-  return true;
-}
-
 }  // namespace
 
 void DilateMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH) {
   if (!Usable(source, work)) return;
-  std::copy(source->bytes.begin(), source->bytes.end(), work->bytes.begin());
-  if (SW <= 0 || SH <= 0) return;
   const int W = source->m_nWidth, H = source->m_nHeight;
+  if (SW <= 0 || SH <= 0) {
+    std::copy(source->bytes.begin(), source->bytes.end(), work->bytes.begin());
+    return;
+  }
   // The element's part past the image is never written, so it needs no more than the image.
   const int sw = std::min(SW, W), sh = std::min(SH, H);
-  for (int y = 0; y < H; ++y) {
+  const size_t rowBytes = 3 * size_t(W);
+  // Top row first, so that a row is copied into the work slot before anything spreads into it
+  // (only rows at and below it spread into it) and the two stay in the cache together.
+  for (int y = H - 1; y >= 0; --y) {
+    std::copy_n(source->Pixel(0, y), rowBytes, work->Pixel(0, y));
     const int top = std::min(y + sh, H);
     // A run of detected pixels spreads to the run widened by sw - 1 columns, in sh rows.
     ForEachDetectedRun(work->Pixel(0, y), 0, W, [&](int first, int last) {
@@ -44,26 +44,47 @@ void DilateMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH) {
 
 void ErodeMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH) {
   if (!Usable(source, work)) return;
-  std::copy(source->bytes.begin(), source->bytes.end(), work->bytes.begin());
-  std::fill(source->bytes.begin(), source->bytes.end(), uint8_t(0));
+  // The input moves into the work slot instead of being copied: every byte of the source is
+  // written afresh below.
+  std::swap(source->bytes, work->bytes);
   const int W = source->m_nWidth, H = source->m_nHeight;
   if (SW <= 0 || SH <= 0) {
     // An empty element holds no pixel that could fail: every pixel survives.
-    for (size_t i = 0; i < source->bytes.size(); i += 3) source->bytes[i] = 255;
+    for (size_t i = 0; i < source->bytes.size(); i += 3) {
+      source->bytes[i] = 255;
+      source->bytes[i + 1] = source->bytes[i + 2] = 0;
+    }
     return;
   }
-  if (SW > W || SH > H) return;  // the element reaches past the image from every pixel
-  // Only detected pixels can survive, and only those whose element stays inside the image.
-  for (int y = 0; y + SH <= H; ++y) {
-    uint8_t* out = source->Pixel(0, y);
-    ForEachDetectedRun(work->Pixel(0, y), 0, W, [&](int first, int last) {
-      for (int x = first; x + SW - 1 <= last; ++x) {
-        bool survives = true;
-        for (int dy = 1; dy < SH && survives; ++dy) survives = RowDetected(*work, y + dy, x, SW);
-        if (survives) out[3 * x] = 255;
-      }
+  if (SW > W || SH > H) {  // the element reaches past the image from every pixel
+    std::fill(source->bytes.begin(), source->bytes.end(), uint8_t(0));
+    return;
+  }
+  const size_t rowBytes = 3 * size_t(W);
+  for (int r = 0; r < H; ++r) {
+    // Along the row: a pixel survives its own row when the SW pixels from it on are detected,
+    // which leaves each run's last SW - 1 pixels out.
+    uint8_t* out = source->Pixel(0, r);
+    std::fill_n(out, rowBytes, uint8_t(0));
+    ForEachDetectedRun(work->Pixel(0, r), 0, W, [&](int first, int last) {
+      for (int x = first; x + SW - 1 <= last; ++x) out[3 * x] = 255;
+    });
+    // Up the columns: the row SH - 1 below now has the row results of all its element's rows,
+    // and survives where all of them do.
+    const int y = r - SH + 1;
+    if (y < 0) continue;
+    uint8_t* done = source->Pixel(0, y);
+    ForEachDetectedRun(done, 0, W, [&](int first, int last) {
+      for (int x = first; x <= last; ++x)
+        for (int dy = 1; dy < SH; ++dy)
+          if (source->Pixel(x, y + dy)[0] != 255) {
+            done[3 * x] = 0;
+            break;
+          }
     });
   }
+  // The top SH - 1 rows kept their row results only for the rows below them.
+  std::fill(source->bytes.begin() + ptrdiff_t(size_t(H - SH + 1) * rowBytes), source->bytes.end(), uint8_t(0));
 }
 
 void FilterMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH) {

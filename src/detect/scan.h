@@ -16,11 +16,18 @@ inline bool SameSize(const ImageBuffer* a, const ImageBuffer* b) {
   return IsWhole(a) && IsWhole(b) && a->m_nWidth == b->m_nWidth && a->m_nHeight == b->m_nHeight;
 }
 
+// The 3 * pixels bytes from p on are all 0: the first is 0 and each equals the next (memcmp
+// is the fastest scan the library offers).
+inline bool AllZero(const uint8_t* p, int pixels) {
+  return pixels <= 0 || (p[0] == 0 && std::memcmp(p, p + 1, 3 * size_t(pixels) - 1) == 0);
+}
+
 // Calls visit(first, last) for every run of pixels of the row whose byte 0 is 255, left to
-// right, over the columns [begin, end). Groups of eight pixels whose 24 bytes are all 0 are
-// passed over at once: maps are mostly empty.
+// right, over the columns [begin, end). Maps are mostly empty: an empty row is passed over at
+// once, and so is every group of eight pixels whose bytes are all 0.
 template <class Visit>
 inline void ForEachDetectedRun(const uint8_t* row, int begin, int end, Visit visit) {
+  if (AllZero(row + 3 * size_t(begin), end - begin)) return;
   int x = begin;
   int runStart = -1;
   while (x < end) {

@@ -55,7 +55,9 @@ TEST(ErodeMap, PixelsWhoseElementLeavesTheImageNeverSurvive) {
     EXPECT_EQ(CountWith(map, 0, 255), c.survivors) << c.what;
     EXPECT_EQ(CountWith(map, 1, 0), 36) << c.what;
     EXPECT_EQ(CountWith(map, 2, 0), 36) << c.what;
-    if (c.SW >= 1 && c.SH >= 1 && c.survivors > 0) EXPECT_EQ(map.Pixel(6 - c.SW, 6 - c.SH)[0], 255) << c.what;
+    if (c.SW >= 1 && c.SH >= 1 && c.survivors > 0) {
+      EXPECT_EQ(map.Pixel(6 - c.SW, 6 - c.SH)[0], 255) << c.what;
+    }
   }
 }
 
