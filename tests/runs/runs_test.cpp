@@ -155,3 +155,18 @@ TEST(ManualRun, HandAddedNodesOutOfOrderMakeTheFlight) {
   EXPECT_FALSE(t.ws.tables.vtr3DCoordinate.empty());
   EXPECT_EQ(t.ui.viewerRuns, 1);
 }
+
+TEST(AutomaticRun, ADroppedFileWhileAmendingFinishesAndWaitsForTheNextBrowse) {
+  TestWorkspace t;
+  OpenMemoryVideo(t.ws, FlightClip());
+  t.ui.answers = {BoxAnswer::No, BoxAnswer::Yes};
+  AutomaticRun(t.ws);
+  ASSERT_EQ(t.ws.m_strAutomaticCaption, "&Finished");
+  DropFile(t.ws, "/no/such/next.avi");
+  EXPECT_FALSE(t.ws.m_bAmendMode);
+  EXPECT_EQ(t.ws.m_strAutomaticCaption, "&Automatic");
+  EXPECT_EQ(t.ui.status[0], "Completed");
+  EXPECT_TRUE(t.ws.m_bVideoOpen) << "the drop did not open anything yet";
+  EXPECT_TRUE(t.ws.m_bFileDropped);
+  EXPECT_EQ(t.ws.m_szVideoFile, "/no/such/next.avi");
+}
