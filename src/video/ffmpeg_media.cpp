@@ -1,6 +1,7 @@
 #include "video/ffmpeg_media.h"
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 extern "C" {
@@ -120,7 +121,10 @@ std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& pa
     failure->error = AVERROR(ENOMEM);
     return nullptr;
   }
-  source->path_ = path;
+  // The rewind reopens the file: by its absolute name, wherever the working directory goes.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  source->path_ = ec ? path : absolute.string();
   source->decoder_ = std::move(decoder);
   return source;
 }
