@@ -1,11 +1,29 @@
 // Opening every kind of clip the tests can write, stepping through it and rewinding it.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "clips.h"
+#include "video/media.h"
 #include "video/video.h"
 #include "video_helpers.h"
 
 namespace {
+
+double MeanDifference(const ImageBuffer& a, const ImageBuffer& b) {
+  double sum = 0;
+  for (size_t i = 0; i < a.bytes.size(); ++i) sum += std::abs(int(a.bytes[i]) - int(b.bytes[i]));
+  return a.bytes.empty() ? 0 : sum / double(a.bytes.size());
+}
+
+// The frame on screen through the packed bitmap the source hands out, which the capture's
+// one-pass picture must equal byte for byte.
+ImageBuffer CaptureThroughBitmap(TestWorkspace& t) {
+  ImageBuffer picture(t.ws.m_nWidth, t.ws.m_nHeight);
+  const std::vector<uint8_t> dib = t.ws.m_pMedia->CurrentImage();
+  EXPECT_TRUE(ConvertDibToImage(t.ws, dib.data(), dib.size(), picture));
+  return picture;
+}
 
 class EveryContainer : public ::testing::TestWithParam<ClipCase> {};
 
@@ -24,9 +42,14 @@ TEST_P(EveryContainer, StepsEveryFrameOnceInOrderAndRewindsToTheSamePixels) {
 
   const ImageBuffer first = Capture(t);
   EXPECT_EQ(ReadFrameCode(first), 0);
+  const ImageBuffer drawn = CodedFrame(clip.width, clip.height, 0);
   if (clip.lossless) {
-    EXPECT_EQ(first.bytes, CodedFrame(clip.width, clip.height, 0).bytes);
+    EXPECT_EQ(first.bytes, drawn.bytes);
+  } else {
+    // The stream's colour range and matrix are honoured: a wrong one is off by 10 and more.
+    EXPECT_LT(MeanDifference(first, drawn), 3.0);
   }
+  EXPECT_EQ(first.bytes, CaptureThroughBitmap(t).bytes);
   for (int index = 1; index < clip.frames; ++index) {
     StepFrames(t.ws, 1, 20);
     ASSERT_FALSE(t.ws.m_bStepFailed) << "frame " << index + 1;
@@ -39,7 +62,9 @@ TEST_P(EveryContainer, StepsEveryFrameOnceInOrderAndRewindsToTheSamePixels) {
     EXPECT_TRUE(t.ws.m_bStepFailed);
     EXPECT_EQ(t.ws.m_nFrameNumber, clip.frames);
   }
-  EXPECT_EQ(ReadFrameCode(Capture(t)), clip.frames - 1);  // the last frame stays on screen
+  const ImageBuffer last = Capture(t);
+  EXPECT_EQ(ReadFrameCode(last), clip.frames - 1);  // the last frame stays on screen
+  EXPECT_EQ(last.bytes, CaptureThroughBitmap(t).bytes);
 
   Stop(t.ws);
   EXPECT_EQ(t.ws.m_nFrameNumber, 1);
@@ -115,6 +140,24 @@ TEST(Stepping, PlaybackTicksStopAtTheEndButKeepThePauseCaption) {
   EXPECT_EQ(t.ws.m_nPlayTimer, 0);
   EXPECT_TRUE(t.ws.m_bPlaying);
   EXPECT_EQ(t.ws.m_strPlayCaption, "&Pause");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Capture, APictureOfAnotherSizeIsLeftAsItWas) {
+  TempDir dir;
+  TestWorkspace t;
+  OpenFile(t, MakeClip(dir, {"", "clip.avi", Encoding("mjpeg", "yuvj420p"), 48, 32, 3}));
+  ASSERT_TRUE(t.ws.m_bVideoOpen);
+  ImageBuffer other(40, 32);
+  other.bytes.assign(other.bytes.size(), 9);
+  EXPECT_FALSE(CaptureFrame(t.ws, other));
+  EXPECT_EQ(other.bytes, std::vector<uint8_t>(other.bytes.size(), 9));
+  EXPECT_EQ(t.ws.m_nWidth, 48);
+  ImageBuffer none;
+  EXPECT_FALSE(CaptureFrame(t.ws, none));
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 // clip itself against a model of the detector's rules.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 
 #include "detector_model.h"
 #include "video/sample.h"
@@ -19,20 +19,34 @@ struct Truth {
   std::vector<BallSighting> ball;
 };
 
+// The number after "key": at or after from in text; NaN when there is none.
+double NumberAfter(const std::string& text, const std::string& key, size_t* from) {
+  const size_t at = text.find("\"" + key + "\": ", *from);
+  if (at == std::string::npos) return std::nan("");
+  const char* begin = text.data() + at + key.size() + 4;
+  double value = std::nan("");
+  const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+  *from = size_t(end - text.data());
+  return error == std::errc() ? value : std::nan("");
+}
+
 // Reads the truth file's header numbers and its ball rows (the file's own layout).
 Truth ReadTruth(const std::string& path) {
   const std::string text = ReadFile(path);
   Truth truth;
-  std::smatch m;
-  auto number = [&](const char* key) {
-    return std::regex_search(text, m, std::regex(std::string("\"") + key + "\": ([0-9]+)")) ? std::stoi(m[1]) : -1;
-  };
-  truth.width = number("width");
-  truth.height = number("height");
-  truth.frames = number("frames");
-  const std::regex row(R"(\{"frame": ([0-9]+), "x": ([0-9.]+), "y": ([0-9.]+), "radius": ([0-9.]+)\})");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
-    truth.ball.push_back({std::stoi((*it)[1]), std::stod((*it)[2]), std::stod((*it)[3]), std::stod((*it)[4])});
+  size_t at = 0;
+  truth.width = int(NumberAfter(text, "width", &at));
+  truth.height = int(NumberAfter(text, "height", &at));
+  truth.frames = int(NumberAfter(text, "frames", &at));
+  at = text.find("\"ball\"");
+  while (at != std::string::npos && text.find("\"frame\"", at) != std::string::npos) {
+    BallSighting b;
+    b.frame = int(NumberAfter(text, "frame", &at));
+    b.x = NumberAfter(text, "x", &at);
+    b.y = NumberAfter(text, "y", &at);
+    b.radius = NumberAfter(text, "radius", &at);
+    truth.ball.push_back(b);
+  }
   return truth;
 }
 
@@ -88,6 +102,14 @@ TEST(SampleTruth, DescribesAFlightTheDefaultConfigurationCanTrack) {
 }
 
 class SampleClip : public ::testing::TestWithParam<SampleOptions> {};
+
+}  // namespace
+
+void PrintTo(const SampleOptions& options, std::ostream* out) {
+  *out << (options.noise ? "noise" : "no noise") << (options.staticObject ? ", static object" : "");
+}
+
+namespace {
 
 TEST_P(SampleClip, ShowsTheBallAsTheOnlyMovingWhiteBlob) {
   const SampleOptions options = GetParam();
