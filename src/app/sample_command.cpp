@@ -1,4 +1,5 @@
 // `zelvaro sample OUT.avi [--noise] [--static-object]`: the built-in synthetic pitch clip.
+#include <cctype>
 #include <iostream>
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "video/clip_writer.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 

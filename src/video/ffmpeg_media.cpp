@@ -1,12 +1,13 @@
 #include "video/ffmpeg_media.h"
 
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -106,7 +107,8 @@ bool FullRange(const AVFrame* frame) {
 FfmpegMediaSource::FfmpegMediaSource() : frame_(av_frame_alloc()), next_(av_frame_alloc()) {}
 
 FfmpegMediaSource::~FfmpegMediaSource() {
-  sws_freeContext(converter_);
+  sws_freeContext(toBitmap_.context);
+  sws_freeContext(toPicture_.context);
   av_frame_free(&frame_);
   av_frame_free(&next_);
 }
@@ -120,7 +122,10 @@ std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& pa
     failure->error = AVERROR(ENOMEM);
     return nullptr;
   }
-  source->path_ = path;
+  // The rewind reopens the file: by its absolute name, wherever the working directory goes.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  source->path_ = ec ? path : absolute.string();
   source->decoder_ = std::move(decoder);
   return source;
 }
@@ -228,24 +233,60 @@ bool FfmpegMediaSource::Rewind() {
   return true;
 }
 
-std::vector<uint8_t> FfmpegMediaSource::CurrentImage() {
-  if (!frame_->data[0] || width_ <= 0 || height_ <= 0) return {};
+namespace {
+
+// A converter for pictures like frame into rows of format at the first frame's size, in the
+// stream's own colour matrix and range. It runs on the caller's thread: slice threads of its
+// own would compete with the decoder's and make the whole slower.
+SwsContext* NewConverter(const AVFrame* frame, int width, int height, AVPixelFormat format) {
+  SwsContext* c = sws_alloc_context();
+  if (!c) return nullptr;
+  av_opt_set_int(c, "srcw", frame->width, 0);
+  av_opt_set_int(c, "srch", frame->height, 0);
+  av_opt_set_pixel_fmt(c, "src_format", AVPixelFormat(frame->format), 0);
+  av_opt_set_int(c, "dstw", width, 0);
+  av_opt_set_int(c, "dsth", height, 0);
+  av_opt_set_pixel_fmt(c, "dst_format", format, 0);
+  av_opt_set_int(c, "sws_flags", SWS_BILINEAR, 0);
+  if (sws_init_context(c, nullptr, nullptr) < 0) {
+    sws_freeContext(c);
+    return nullptr;
+  }
+  // RGB pictures have no matrix; sws then declines, which is right.
+  sws_setColorspaceDetails(c, sws_getCoefficients(frame->colorspace), FullRange(frame) ? 1 : 0,
+                           sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+  return c;
+}
+
+}  // namespace
+
+SwsContext* FfmpegMediaSource::ConverterTo(Converter& converter, int format) {
   const int key[4] = {frame_->format, frame_->width, frame_->height,
                       int(frame_->colorspace) * 2 + (FullRange(frame_) ? 1 : 0)};
   // A picture of another size than frame 1 (a stream that changes size) is scaled to it, so
-  // every bitmap of one open video has the same size.
-  converter_ = sws_getCachedContext(converter_, frame_->width, frame_->height, AVPixelFormat(frame_->format),
-                                    width_, height_, AV_PIX_FMT_BGR24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-  if (!converter_) {
-    lastError_ = "sws_getCachedContext: cannot convert this picture format";
-    return {};
+  // every image of one open video has the same size.
+  if (!converter.context || std::memcmp(key, converter.key, sizeof key) != 0) {
+    sws_freeContext(converter.context);
+    converter.context = NewConverter(frame_, width_, height_, AVPixelFormat(format));
+    std::memcpy(converter.key, key, sizeof key);
   }
-  if (std::memcmp(key, converterKey_, sizeof key) != 0) {
-    std::memcpy(converterKey_, key, sizeof key);
-    // The stream's own colour matrix and range; RGB pictures have none, and sws says so.
-    sws_setColorspaceDetails(converter_, sws_getCoefficients(frame_->colorspace), FullRange(frame_) ? 1 : 0,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
-  }
+  if (!converter.context) lastError_ = "sws_init_context: cannot convert this picture format";
+  return converter.context;
+}
+
+// The frame on screen into height_ rows of width_ pixels starting at rows, stride bytes apart
+// (negative: upwards in memory).
+bool FfmpegMediaSource::Convert(Converter& converter, int format, uint8_t* rows, int stride) {
+  if (!frame_->data[0] || width_ <= 0 || height_ <= 0) return false;
+  SwsContext* context = ConverterTo(converter, format);
+  if (!context) return false;
+  uint8_t* planes[4] = {rows, nullptr, nullptr, nullptr};
+  const int strides[4] = {stride, 0, 0, 0};
+  return sws_scale(context, frame_->data, frame_->linesize, 0, frame_->height, planes, strides) == height_;
+}
+
+std::vector<uint8_t> FfmpegMediaSource::CurrentImage() {
+  if (!frame_->data[0] || width_ <= 0 || height_ <= 0) return {};
   const size_t stride = (size_t(width_) * 3 + 3) / 4 * 4;
   std::vector<uint8_t> dib(40 + stride * size_t(height_));
   uint8_t* header = dib.data();
@@ -255,8 +296,13 @@ std::vector<uint8_t> FfmpegMediaSource::CurrentImage() {
   header[12] = 1;                          // planes
   header[14] = 24;                         // bits per pixel
   Put32(header + 20, uint32_t(stride * size_t(height_)));
-  uint8_t* rows[4] = {dib.data() + 40, nullptr, nullptr, nullptr};
-  const int strides[4] = {int(stride), 0, 0, 0};
-  sws_scale(converter_, frame_->data, frame_->linesize, 0, frame_->height, rows, strides);
+  if (!Convert(toBitmap_, AV_PIX_FMT_BGR24, header + 40, int(stride))) return {};
   return dib;
+}
+
+bool FfmpegMediaSource::CurrentPicture(ImageBuffer& target) {
+  if (target.m_nWidth != width_ || target.m_nHeight != height_ || target.bytes.empty()) return false;
+  // The picture's rows go bottom-up: the top row of the frame is the picture's last.
+  const int stride = 3 * width_;
+  return Convert(toPicture_, AV_PIX_FMT_RGB24, target.Pixel(0, height_ - 1), -stride);
 }

@@ -49,6 +49,8 @@ class FfmpegMediaSource final : public MediaSource {
   bool Rewind() override;
   // A 24-bit top-down bitmap, converted from the decoded picture only when asked for.
   std::vector<uint8_t> CurrentImage() override;
+  // The same pixels in one conversion, when target has the frame's size.
+  bool CurrentPicture(ImageBuffer& target) override;
   std::string LastError() const override { return lastError_; }
 
   struct Decoder;
@@ -62,8 +64,16 @@ class FfmpegMediaSource final : public MediaSource {
   std::unique_ptr<Decoder> decoder_;
   AVFrame* frame_ = nullptr;  // the frame on screen
   AVFrame* next_ = nullptr;   // the frame being decoded
-  SwsContext* converter_ = nullptr;
-  int converterKey_[4] = {-1, -1, -1, -1};  // format, width, height, colour flags it was set up for
+  // The converters to bitmap rows (BGR) and to picture rows (RGB), and what they were set up
+  // for: the picture's format, width, height and colour flags.
+  struct Converter {
+    SwsContext* context = nullptr;
+    int key[4] = {-1, -1, -1, -1};
+  };
+  SwsContext* ConverterTo(Converter& converter, int format);
+  bool Convert(Converter& converter, int format, uint8_t* rows, int stride);
+  Converter toBitmap_;
+  Converter toPicture_;
   int width_ = 0;
   int height_ = 0;
   int position_ = 0;          // frames stepped since the open or the rewind; 0 = before frame 1

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "workspace/image.h"
+
 // A new source shows its first frame.
 class MediaSource {
  public:
@@ -23,6 +25,10 @@ class MediaSource {
   // The frame on screen as a packed bitmap (BITMAPINFOHEADER, then the rows), or empty when
   // no frame is on screen yet.
   virtual std::vector<uint8_t> CurrentImage() = 0;
+  // The frame on screen straight into an RGB picture of the frame's size, the same pixels the
+  // bitmap converts to, for a source that can write them without a bitmap in between (one
+  // pass over the frame instead of two). False when it cannot; the caller takes the bitmap.
+  virtual bool CurrentPicture(ImageBuffer& /*target*/) { return false; }
   // The library's own text for the last failure.
   virtual std::string LastError() const = 0;
 };

@@ -25,9 +25,9 @@ HRESULT ShowFfmpegFailure(Workspace& ws, const FfmpegMediaSource::Failure& failu
 HRESULT RefuseFrameSize(Workspace& ws, int width, int height) {
   ShowErrorMessage(ws,
                    "The frames of this video are %d x %d pixels.\r\n\r\n"
-                   "Zelvaro analyses frames from %d x %d pixels up to %d x %d pixels "
-                   "(at most %lld pixels in all).",
-                   width, height, kMinFrameSide, kMinFrameSide, 3840, 2160, kMaxFramePixels);
+                   "Zelvaro analyses frames of %d to %d pixels on each side and at most %lld pixels "
+                   "in all (3840 x 2160).",
+                   width, height, kMinFrameSide, kMaxFrameSide, kMaxFramePixels);
   return E_FAIL;
 }
 

@@ -22,10 +22,14 @@ void Painter::Shape(double x0, double y0, double x1, double y1, Rgb colour, Insi
   const int top = std::min(picture_.m_nHeight - 1, int(std::ceil(y1)));
   for (int y = bottom; y <= top; ++y)
     for (int x = left; x <= right; ++x) {
-      int covered = 0;
-      for (int sy = 0; sy < 4; ++sy)
-        for (int sx = 0; sx < 4; ++sx)
-          if (inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)) ++covered;
+      int covered = 16;
+      // Every shape is convex: a pixel whose corners are inside is inside as a whole.
+      if (!(inside(x, y) && inside(x + 1, y) && inside(x, y + 1) && inside(x + 1, y + 1))) {
+        covered = 0;
+        for (int sy = 0; sy < 4; ++sy)
+          for (int sx = 0; sx < 4; ++sx)
+            if (inside(x + (sx + 0.5) / 4, y + (sy + 0.5) / 4)) ++covered;
+      }
       if (covered == 0) continue;
       uint8_t* p = picture_.Pixel(x, y);
       const uint8_t c[3] = {colour.r, colour.g, colour.b};

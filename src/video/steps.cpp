@@ -103,6 +103,11 @@ void PlayTimerTick(Workspace& ws) {
 
 bool CaptureFrame(Workspace& ws, ImageBuffer& target) {
   if (!ws.m_pMedia) return false;
+  if (ws.m_pMedia->CurrentPicture(target)) {
+    ws.m_nWidth = target.m_nWidth;
+    ws.m_nHeight = target.m_nHeight;
+    return true;
+  }
   const std::vector<uint8_t> dib = ws.m_pMedia->CurrentImage();
   return ConvertDibToImage(ws, dib.data(), dib.size(), target);
 }

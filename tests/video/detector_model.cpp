@@ -61,30 +61,36 @@ std::vector<uint8_t> ModelWhitePixels(const ImageBuffer& frame) {
 std::vector<ModelCandidate> ModelCandidates(const ImageBuffer& current, const ImageBuffer& previous) {
   const int w = current.m_nWidth, h = current.m_nHeight;
   const Region r = SearchRegion(w, h);
-  Map map = Dilate(Erode(Erode(Dilate(ModelWhitePixels(current), w, h), w, h), w, h), w, h);
-  Map marked(map.size(), 0);
+  const Map map = Dilate(Erode(Erode(Dilate(ModelWhitePixels(current), w, h), w, h), w, h), w, h);
+  // Sums over rectangles from an integral image: sum[y][x] counts the pixels below and left.
+  std::vector<int> sum(size_t(w + 1) * size_t(h + 1), 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      sum[size_t((y + 1) * (w + 1) + x + 1)] = map[size_t(y * w + x)] + sum[size_t(y * (w + 1) + x + 1)] +
+                                                sum[size_t((y + 1) * (w + 1) + x)] - sum[size_t(y * (w + 1) + x)];
+  auto count = [&](int x, int y, int cw, int ch) {
+    return sum[size_t((y + ch) * (w + 1) + x + cw)] - sum[size_t(y * (w + 1) + x + cw)] -
+           sum[size_t((y + ch) * (w + 1) + x)] + sum[size_t(y * (w + 1) + x)];
+  };
+  struct Window {
+    int x0, y0;
+  };
+  std::vector<Window> marked;
   std::vector<ModelCandidate> found;
   for (int y0 = r.r0; y0 < r.r1; ++y0)
     for (int x0 = r.c0; x0 < r.c1; ++x0) {
       if (y0 + kWindowRows > h || x0 + kWindowColumns > w) continue;
-      int inside = 0, border = 0;
-      bool overlap = false;
-      for (int y = y0; y < y0 + kWindowRows; ++y)
-        for (int x = x0; x < x0 + kWindowColumns; ++x) {
-          const size_t i = size_t(y * w + x);
-          const bool edge = y == y0 || y == y0 + kWindowRows - 1 || x == x0 || x == x0 + kWindowColumns - 1;
-          if (edge) {
-            border += map[i];
-            overlap = overlap || marked[i];
-          } else {
-            inside += map[i];
-          }
-        }
-      if (inside <= kMinimumFill || border > 0 || overlap) continue;
+      const int inside = count(x0 + 1, y0 + 1, kWindowColumns - 2, kWindowRows - 2);
+      if (inside <= kMinimumFill) continue;
+      if (count(x0, y0, kWindowColumns, kWindowRows) != inside) continue;  // a pixel on the border
+      bool overlap = false;  // windows of one size share a pixel when they are this close
+      for (const Window& m : marked)
+        overlap = overlap || (std::abs(m.x0 - x0) < kWindowColumns && std::abs(m.y0 - y0) < kWindowRows);
+      if (overlap) continue;
+      marked.push_back({x0, y0});
       int pixels = 0, moved = 0;
       for (int y = y0; y < y0 + kWindowRows; ++y)
         for (int x = x0; x < x0 + kWindowColumns; ++x) {
-          marked[size_t(y * w + x)] = 1;
           if (!map[size_t(y * w + x)]) continue;
           ++pixels;
           const uint8_t* a = current.Pixel(x, y);

@@ -1,0 +1,196 @@
+// The sample clip: its truth file against what the default configuration can track, and the
+// clip itself against a model of the detector's rules.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "detector_model.h"
+#include "video/sample.h"
+#include "video/video.h"
+#include "video_helpers.h"
+
+namespace {
+
+struct Truth {
+  int width = 0, height = 0, frames = 0;
+  std::vector<BallSighting> ball;
+};
+
+// The number after "key": at or after from in text; NaN when there is none.
+double NumberAfter(const std::string& text, const std::string& key, size_t* from) {
+  const size_t at = text.find("\"" + key + "\": ", *from);
+  if (at == std::string::npos) return std::nan("");
+  const char* begin = text.data() + at + key.size() + 4;
+  double value = std::nan("");
+  const auto [end, error] = std::from_chars(begin, text.data() + text.size(), value);
+  *from = size_t(end - text.data());
+  return error == std::errc() ? value : std::nan("");
+}
+
+// Reads the truth file's header numbers and its ball rows (the file's own layout).
+Truth ReadTruth(const std::string& path) {
+  const std::string text = ReadFile(path);
+  Truth truth;
+  size_t at = 0;
+  truth.width = int(NumberAfter(text, "width", &at));
+  truth.height = int(NumberAfter(text, "height", &at));
+  truth.frames = int(NumberAfter(text, "frames", &at));
+  at = text.find("\"ball\"");
+  while (at != std::string::npos && text.find("\"frame\"", at) != std::string::npos) {
+    BallSighting b;
+    b.frame = int(NumberAfter(text, "frame", &at));
+    b.x = NumberAfter(text, "x", &at);
+    b.y = NumberAfter(text, "y", &at);
+    b.radius = NumberAfter(text, "radius", &at);
+    truth.ball.push_back(b);
+  }
+  return truth;
+}
+
+// The ball lies wholly inside the default search region, where a window can be placed around it
+// (its left and bottom edges need one clean column and row inside the region).
+bool InsideSearchRegion(const BallSighting& b, int w, int h) {
+  return b.x - b.radius >= int(w * double(0.28f)) + 1 && b.x + b.radius <= int(w * double(0.75f)) &&
+         b.y - b.radius >= int(h * double(0.3f)) + 1 && b.y + b.radius <= int(h * double(0.8f));
+}
+
+TEST(SampleTruth, DescribesAFlightTheDefaultConfigurationCanTrack) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteSampleClip(dir.File("pitch.avi"), SampleOptions{}, &error)) << error;
+  const Truth truth = ReadTruth(dir.File("pitch.avi.truth.json"));
+  EXPECT_EQ(truth.width, 320);
+  EXPECT_EQ(truth.height, 240);
+  EXPECT_EQ(truth.frames, 60);
+  ASSERT_GE(truth.ball.size(), 15u);
+  ASSERT_LE(truth.ball.size(), 20u);
+
+  // The pitcher-to-catcher direction of the default marks: right and up in the picture.
+  const double dx = (0.65 - 0.25) * 320, dy = (0.35 - 0.1) * 240;
+  int tracked = 0;
+  for (size_t i = 0; i < truth.ball.size(); ++i) {
+    const BallSighting& b = truth.ball[i];
+    EXPECT_GE(b.frame, 1);
+    EXPECT_LE(b.frame, 60);
+    const double area = M_PI * b.radius * b.radius;
+    EXPECT_GE(area, 60) << b.frame;
+    EXPECT_LE(area, 120) << b.frame;
+    if (InsideSearchRegion(b, 320, 240)) ++tracked;
+    if (i == 0) continue;
+    const BallSighting& a = truth.ball[i - 1];
+    EXPECT_EQ(b.frame, a.frame + 1);
+    const double vx = b.x - a.x, vy = b.y - a.y, speed = std::hypot(vx, vy);
+    EXPECT_GE(speed, 8) << b.frame;
+    EXPECT_LE(speed, 20) << b.frame;
+    EXPECT_GT(speed, a.radius + b.radius) << "the ball must clear its last place, frame " << b.frame;
+    EXPECT_GT(vx * dx + vy * dy, 0) << "towards the catcher, frame " << b.frame;
+    if (i == 1) continue;
+    const BallSighting& z = truth.ball[i - 2];
+    const double ux = a.x - z.x, uy = a.y - z.y;
+    EXPECT_LE(std::hypot(vx - ux, vy - uy), 5) << "a smooth flight, frame " << b.frame;
+    EXPECT_GE((vx * ux + vy * uy) / (speed * std::hypot(ux, uy)), 0.9) << "a gentle curve, frame " << b.frame;
+  }
+  EXPECT_GE(tracked, 13);
+  // Released high on the left, caught lower down near the catcher's mark.
+  EXPECT_LT(truth.ball.front().x, 0.35 * 320);
+  EXPECT_GT(truth.ball.front().y, 0.7 * 240);
+  EXPECT_NEAR(truth.ball.back().x, 0.65 * 320, 0.06 * 320);
+  EXPECT_LT(truth.ball.back().y, 0.45 * 240);
+}
+
+class SampleClip : public ::testing::TestWithParam<SampleOptions> {};
+
+}  // namespace
+
+void PrintTo(const SampleOptions& options, std::ostream* out) {
+  *out << (options.noise ? "noise" : "no noise") << (options.staticObject ? ", static object" : "");
+}
+
+namespace {
+
+TEST_P(SampleClip, ShowsTheBallAsTheOnlyMovingWhiteBlob) {
+  const SampleOptions options = GetParam();
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteSampleClip(dir.File("pitch.avi"), options, &error)) << error;
+  TestWorkspace t;
+  OpenFile(t, dir.File("pitch.avi"));
+  ASSERT_TRUE(t.ws.m_bVideoOpen);
+  ASSERT_EQ(t.ws.m_nWidth, 320);
+  ASSERT_EQ(t.ws.m_nHeight, 240);
+
+  const std::vector<BallSighting> path = SampleBallPath(options);
+  ImageBuffer previous = Capture(t);
+  int frames = 1, found = 0;
+  for (;;) {
+    StepFrames(t.ws, 1, 20);
+    if (t.ws.m_bStepFailed) break;
+    ++frames;
+    const ImageBuffer current = Capture(t);
+    const std::vector<ModelCandidate> candidates = ModelCandidates(current, previous);
+    const BallSighting* ball = nullptr;
+    for (const BallSighting& b : path)
+      if (b.frame == frames) ball = &b;
+    if (ball && InsideSearchRegion(*ball, 320, 240)) {
+      ASSERT_EQ(candidates.size(), 1u) << "frame " << frames;
+      // The first window that holds the blob lies to its lower left.
+      EXPECT_NEAR(candidates[0].x, ball->x - 4.5, 2.0) << "frame " << frames;
+      EXPECT_NEAR(candidates[0].y, ball->y - 1.0, 2.0) << "frame " << frames;
+      ++found;
+    } else {
+      EXPECT_TRUE(candidates.empty()) << "frame " << frames;
+    }
+    if (options.staticObject) {
+      const BallSighting spare = SampleStaticBall(options);
+      const std::vector<uint8_t> white = ModelWhitePixels(current);
+      EXPECT_EQ(white[size_t(int(spare.y) * 320 + int(spare.x))], 1) << "the spare ball is white, frame " << frames;
+    }
+    previous = current;
+  }
+  EXPECT_EQ(frames, 60);
+  EXPECT_GE(found, 13);
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, SampleClip,
+                         ::testing::Values(SampleOptions{}, SampleOptions{320, 240, 60, true, true}),
+                         [](const ::testing::TestParamInfo<SampleOptions>& info) {
+                           return std::string(info.param.noise ? "NoiseAndStaticObject" : "Plain");
+                         });
+
+// The command-line program itself, when the test runs under ctest (which names it).
+std::string Program() {
+  const char* bin = std::getenv("ZELVARO_BIN");
+  return bin ? bin : "";
+}
+
+int Exit(const std::string& command) {
+  const int status = std::system((command + " >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(SampleCommand, WritesTheClipAndItsTruthOrSaysWhyNot) {
+  if (Program().empty()) GTEST_SKIP() << "ZELVARO_BIN is not set";
+  TempDir dir;
+  const std::string out = dir.File("pitch.avi");
+  ASSERT_EQ(Exit("'" + Program() + "' sample '" + out + "' --static-object"), 0);
+  const Truth truth = ReadTruth(out + ".truth.json");
+  EXPECT_EQ(truth.frames, 60);
+  EXPECT_FALSE(truth.ball.empty());
+  EXPECT_NE(ReadFile(out + ".truth.json").find("\"static_object\": {\"x\": 150.000"), std::string::npos);
+  TestWorkspace t;
+  OpenFile(t, out);
+  EXPECT_TRUE(t.ws.m_bVideoOpen);
+
+  EXPECT_EQ(Exit("'" + Program() + "' sample"), 2);
+  EXPECT_EQ(Exit("'" + Program() + "' sample '" + dir.File("x.mp4") + "'"), 2);
+  EXPECT_EQ(Exit("'" + Program() + "' sample '" + out + "' --loud"), 2);
+  EXPECT_EQ(Exit("'" + Program() + "' sample '" + out + "' '" + out + "'"), 2);
+  const std::string nowhere = dir.File("no/such/folder/pitch.avi");
+  EXPECT_EQ(Exit("'" + Program() + "' sample '" + nowhere + "'"), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
+}
+
+}  // namespace
