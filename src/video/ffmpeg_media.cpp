@@ -218,15 +218,17 @@ bool FfmpegMediaSource::Rewind() {
     ended_ = false;
     return true;
   }
+  // The old decoder goes first: its threads would otherwise slow the new one down. After a
+  // failed reopen every step fails, so nothing needs it any more.
+  decoder_.reset();
   Failure failure;
-  std::unique_ptr<Decoder> fresh = OpenDecoder(path_, &failure);
-  if (!fresh) {
+  decoder_ = OpenDecoder(path_, &failure);
+  if (!decoder_) {
     Fail(failure.error);
     lastError_ = std::string(failure.command) + ": " + lastError_;
-    ended_ = true;  // stepping on in the old file would not be a rewind
+    ended_ = true;
     return false;
   }
-  decoder_ = std::move(fresh);
   position_ = 0;
   ended_ = false;
   replayFirst_ = false;
