@@ -18,14 +18,14 @@ extern "C" {
 
 namespace {
 
-// The sample's field as background, and a ball of radius r crossing the search region at a speed
-// the default relation accepts (at most 30 pixels per frame, more than its own diameter).
+// The sample's scene with a camera's noise in every frame (so that every frame costs the decoder
+// what a filmed one does), and a ball of radius r crossing the search region at a speed the
+// default relation accepts (at most 30 pixels per frame, more than its own diameter).
 int Make(const std::string& path, int width, int height, int frames) {
   SampleOptions scene;
   scene.width = width;
   scene.height = height;
-  ImageBuffer background(width, height);
-  RenderSampleFrame(scene, 1, background);
+  scene.noise = true;
   const double radius = 9, start = frames / 3.0;
   ClipFormat format;
   if (HasEncoder("libx264")) {
@@ -36,7 +36,7 @@ int Make(const std::string& path, int width, int height, int frames) {
   std::string error;
   const bool ok = WriteClip(path, format, width, height, frames,
                             [&](int index, ImageBuffer& picture) {
-                              picture.bytes = background.bytes;
+                              RenderSampleFrame(scene, 1 + index % 19, picture);  // before the sample's own pitch
                               const double t = index - start;
                               if (t < 0 || t > 22) return;
                               const double cx = width * 0.32 + 22 * t, cy = height * 0.72 - 9 * t;
@@ -62,6 +62,7 @@ bool DecodeOnce(const char* path, int* frames) {
   const AVCodec* codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
   AVCodecContext* context = avcodec_alloc_context3(codec);
   avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
+  context->thread_count = 0;  // automatic threads, as the media layer decodes
   if (avcodec_open2(context, codec, nullptr) < 0) return false;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
