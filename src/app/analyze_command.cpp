@@ -8,6 +8,7 @@
 #include "app/cli.h"
 #include "app/headless.h"
 #include "runs/runs.h"
+#include "video/media.h"
 #include "video/video.h"
 #include "workspace/parameters.h"
 
@@ -102,6 +103,7 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
 
   // The run itself: the same file again, No to both questions, no pacing.
   int lastAnalysisFrame = 0;
+  const int expectedFrames = ws.m_pMedia ? ws.m_pMedia->FrameCountHint() : 0;
   int shownFrame = -1;
   uint32_t shownAt = 0;
   ui.onStatus = [&](int part, const std::string& text) {
@@ -116,10 +118,11 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
     shownFrame = frame;
     shownAt = now;
     const double seconds = double(now - started) / 1000.0;
-    if (analysis)
-      std::fprintf(stderr, "\r%-9s  frame %4d            %6.1f s", pass, frame, seconds);
+    const int total = analysis ? expectedFrames : lastAnalysisFrame;
+    if (total > 0)
+      std::fprintf(stderr, "\r%-9s  frame %4d of %-4d    %6.1f s", pass, frame, total, seconds);
     else
-      std::fprintf(stderr, "\r%-9s  frame %4d of %-4d    %6.1f s", pass, frame, lastAnalysisFrame, seconds);
+      std::fprintf(stderr, "\r%-9s  frame %4d            %6.1f s", pass, frame, seconds);
   };
   ui.echoQuestions = false;
   ui.answers = {BoxAnswer::No, BoxAnswer::No};

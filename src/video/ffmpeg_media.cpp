@@ -130,6 +130,18 @@ std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& pa
   return source;
 }
 
+int FfmpegMediaSource::FrameCountHint() const {
+  if (!decoder_ || decoder_->stream < 0) return 0;
+  const AVStream* stream = decoder_->format->streams[decoder_->stream];
+  if (stream->nb_frames > 0 && stream->nb_frames < (1 << 30)) return int(stream->nb_frames);
+  const AVRational rate = stream->avg_frame_rate;
+  if (stream->duration > 0 && rate.num > 0 && rate.den > 0) {
+    const double frames = double(stream->duration) * av_q2d(stream->time_base) * av_q2d(rate);
+    if (frames > 0 && frames < double(1 << 30)) return int(frames + 0.5);
+  }
+  return 0;
+}
+
 int FfmpegMediaSource::DeclaredWidth() const { return decoder_ ? decoder_->codec->width : 0; }
 int FfmpegMediaSource::DeclaredHeight() const { return decoder_ ? decoder_->codec->height : 0; }
 

@@ -51,6 +51,7 @@ class FfmpegMediaSource final : public MediaSource {
   std::vector<uint8_t> CurrentImage() override;
   // The same pixels in one conversion, when target has the frame's size.
   bool CurrentPicture(ImageBuffer& target) override;
+  int FrameCountHint() const override;
   std::string LastError() const override { return lastError_; }
 
   struct Decoder;

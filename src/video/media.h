@@ -29,6 +29,9 @@ class MediaSource {
   // bitmap converts to, for a source that can write them without a bitmap in between (one
   // pass over the frame instead of two). False when it cannot; the caller takes the bitmap.
   virtual bool CurrentPicture(ImageBuffer& /*target*/) { return false; }
+  // How many frames the container says the clip has (an estimate from its duration when it
+  // does not say); 0 when unknown. For progress only: the end of the clip is a failed step.
+  virtual int FrameCountHint() const { return 0; }
   // The library's own text for the last failure.
   virtual std::string LastError() const = 0;
 };
