@@ -30,12 +30,22 @@ void CmdErosion(Workspace& ws) {
   ErodeMap(FindSlot(ws, ws.m_strFilterSource), FindSlot(ws, "Temporary"), ws.m_nSEWidth, ws.m_nSEHeight);
 }
 
-// A closing, then an opening, each step exactly as its own button makes it.
+// A closing, then an opening, each step exactly as its own button makes it. The steps share the
+// band of rows that can hold marks, found once (a map is mostly empty outside the search region).
 void CmdFilter(Workspace& ws) {
-  CmdDilation(ws);
-  CmdErosion(ws);
-  CmdErosion(ws);
-  CmdDilation(ws);
+  ImageBuffer* lastSource = nullptr;
+  RowBand band;
+  for (bool dilate : {true, false, false, true}) {
+    ws.UpdateData(true);
+    ImageBuffer* source = FindSlot(ws, ws.m_strFilterSource);
+    ImageBuffer* work = FindSlot(ws, "Temporary");
+    if (source != lastSource) band = MarkedRows(source, work);
+    lastSource = source;
+    if (dilate)
+      DilateMap(source, work, ws.m_nSEWidth, ws.m_nSEHeight, &band);
+    else
+      ErodeMap(source, work, ws.m_nSEWidth, ws.m_nSEHeight, &band);
+  }
 }
 
 void CmdFindCand(Workspace& ws) {

@@ -54,8 +54,15 @@ void FindDifferencePixels(const ImageBuffer* current, const ImageBuffer* previou
                           int N, int T, int px, int py);
 // Dilation and erosion of byte 0 by an SW x SH element anchored at its lower-left pixel; work
 // ends up holding source as it was. Erosion also clears bytes 1 and 2 of every pixel.
-void DilateMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH);
-void ErodeMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH);
+// The rows [y0, y1) outside which source and work are 0 in every byte: the operations need not
+// visit the others, and each one widens the band to what it may have written.
+struct RowBand {
+  int y0 = 0;
+  int y1 = 0;
+};
+RowBand MarkedRows(const ImageBuffer* source, const ImageBuffer* work);
+void DilateMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, RowBand* band = nullptr);
+void ErodeMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, RowBand* band = nullptr);
 // Closing, then opening: dilation, erosion, erosion, dilation.
 void FilterMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH);
 

@@ -29,37 +29,61 @@ bool CmdResultPicture(Workspace& ws) {
   const bool video = ws.m_bVideoOpen && ws.m_pMedia;
   ImageBuffer* result = ws.m_pResultPicture.get();
 
-  // A step of no frames or fewer moves nothing, so before frame 1 the video stays on frame 1.
-  Stop(ws);
-  StepFrames(ws, first, 500);
-  if (video && result) CaptureFrame(ws, *result);  // the frame after the first node's
-  Stop(ws);
-  StepFrames(ws, first - 1, 500);
-  // A first node past the end of the clip leaves no frame to paste from.
-  const bool onFirstFrame = !ws.m_bStepFailed;
+  const int A = ws.m_nSearchWindowSize;
+  const int B = WindowWidth(A, ws.m_fWidthHeightRatio);
+  ImageBuffer frame(ws.m_nWidth, ws.m_nHeight);
+  size_t j = 0;
+  // The windows of the nodes of frame f, from picture (the capture of frame f).
+  auto pasteNodes = [&](int f, const ImageBuffer* picture) {
+    for (; j < nodes.size() && WholeFrame(nodes[j].Frame) == f; ++j)
+      if (picture) DrawWindowMarker(A, B, *picture, *result, nodes[j].X, nodes[j].Y, ws.m_nMarkerThickness);
+  };
+
+  int f = first;
+  bool paste = false;  // a video shows the first node's frame or the one after it
+  if (first >= 1 && first <= last) {
+    // The first node's frame, kept, then the frame after it as the background: the same
+    // pictures as rewinding to each in turn, with one pass over the frames before them.
+    Stop(ws);
+    StepFrames(ws, first - 1, 500);
+    const bool onFirstFrame = !ws.m_bStepFailed;
+    const bool kept = video && result && onFirstFrame && CaptureFrame(ws, frame);
+    StepFrames(ws, 1, 500);
+    if (video && result) CaptureFrame(ws, *result);  // the frame after the first node's
+    // A first node past the end of the clip leaves no frame to paste from.
+    if (video && result && onFirstFrame) {
+      pasteNodes(first, kept ? &frame : nullptr);
+      ++f;
+      // The clip may end on the first node's frame.
+      paste = !ws.m_bStepFailed;
+    }
+  } else {
+    // (A first node below frame 1, or after the last one: the steps as they read.) A step of no
+    // frames or fewer moves nothing, so before frame 1 the video stays on frame 1.
+    Stop(ws);
+    StepFrames(ws, first, 500);
+    if (video && result) CaptureFrame(ws, *result);
+    Stop(ws);
+    StepFrames(ws, first - 1, 500);
+    paste = video && result && !ws.m_bStepFailed;
+  }
 
   // Without a video there is nothing to step through or capture.
-  if (video && result && onFirstFrame) {
-    const int A = ws.m_nSearchWindowSize;
-    const int B = WindowWidth(A, ws.m_fWidthHeightRatio);
-    ImageBuffer frame(ws.m_nWidth, ws.m_nHeight);
-    size_t j = 0;
-    for (int f = first; f <= last;) {
-      for (; j < nodes.size() && WholeFrame(nodes[j].Frame) == f; ++j)
-        // Frames below 1 do not exist: their nodes have no window to give.
-        if (f >= 1 && CaptureFrame(ws, frame))
-          DrawWindowMarker(A, B, frame, *result, nodes[j].X, nodes[j].Y, ws.m_nMarkerThickness);
-      if (f < 1) {
-        // Nothing to step through before frame 1: on to the next node's frame, or frame 1.
-        const int next = j < nodes.size() ? WholeFrame(nodes[j].Frame) : 1;
-        f = next > f && next < 1 ? next : 1;
-        continue;
-      }
-      StepFrames(ws, 1, 20);
-      // Past the end of the clip no node has its own frame any more.
-      if (ws.m_bStepFailed) break;
-      ++f;
+  while (paste && f <= last) {
+    if (f < 1) {
+      // Frames below 1 do not exist: their nodes have no window to give. On to the next node's
+      // frame, or frame 1.
+      pasteNodes(f, nullptr);
+      const int next = j < nodes.size() ? WholeFrame(nodes[j].Frame) : 1;
+      f = next > f && next < 1 ? next : 1;
+      continue;
     }
+    const bool captured = j < nodes.size() && WholeFrame(nodes[j].Frame) == f && CaptureFrame(ws, frame);
+    pasteNodes(f, captured ? &frame : nullptr);
+    StepFrames(ws, 1, 20);
+    // Past the end of the clip no node has its own frame any more.
+    if (ws.m_bStepFailed) break;
+    ++f;
   }
 
   ws.UpdateData(true);

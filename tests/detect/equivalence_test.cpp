@@ -97,7 +97,15 @@ TEST(OptimisedStages, DilationErosionAndFilterMatchThePlainReading) {
   Random random(3);
   for (int trial = 0; trial < kTrials; ++trial) {
     const int w = random.Int(1, 70), h = random.Int(1, 70);
-    ImageBuffer fast = random.Map(w, h), plain = fast, fastWork = random.Map(w, h), plainWork = fastWork;
+    ImageBuffer fast = random.Map(w, h), fastWork = random.Map(w, h);
+    // Half the maps are marked only in a band of rows, as a search region leaves them.
+    if (trial % 2) {
+      const int y0 = random.Int(0, h), y1 = random.Int(y0, h);
+      for (ImageBuffer* map : {&fast, &fastWork})
+        for (int y = 0; y < h; ++y)
+          if (y < y0 || y >= y1) std::fill_n(map->Pixel(0, y), 3 * size_t(w), uint8_t(0));
+    }
+    ImageBuffer plain = fast, plainWork = fastWork;
     const int SW = random.Int(-1, 9), SH = random.Int(-1, 9);
     switch (trial % 3) {
       case 0:

@@ -90,7 +90,10 @@ TEST(Morphology, MissingMismatchedOrSharedImagesChangeNothing) {
   map.Pixel(1, 1)[0] = 255;
   map.Pixel(2, 2)[1] = 255;
   const ImageBuffer before = map;
-  for (auto op : {DilateMap, ErodeMap, FilterMap}) {
+  using Op = void (*)(ImageBuffer*, ImageBuffer*, int, int);
+  const Op ops[] = {[](ImageBuffer* s, ImageBuffer* w, int sw, int sh) { DilateMap(s, w, sw, sh); },
+                    [](ImageBuffer* s, ImageBuffer* w, int sw, int sh) { ErodeMap(s, w, sw, sh); }, FilterMap};
+  for (Op op : ops) {
     op(&map, nullptr, 2, 2);
     op(nullptr, &map, 2, 2);
     op(&map, &work, 2, 2);

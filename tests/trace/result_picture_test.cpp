@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "support/fixtures.h"
 #include "support/memory_media.h"
+#include "trace/literal_result_picture.h"
 #include "trace/trace.h"
 #include "video/media.h"
 #include "video/video.h"
@@ -113,3 +115,49 @@ TEST_F(ResultPicture, TheButtonRunsIt) {
 }
 
 }  // namespace
+
+
+// Frames whose pixels differ from place to place and frame to frame, so that a window pasted
+// from the wrong frame or place shows.
+static std::vector<ImageBuffer> PatternedFrames(int count, int w, int h) {
+  std::vector<ImageBuffer> frames;
+  for (int i = 1; i <= count; ++i) {
+    ImageBuffer frame(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        uint8_t* p = frame.Pixel(x, y);
+        p[0] = uint8_t(i * 7), p[1] = uint8_t(x * 3 + i), p[2] = uint8_t(y * 5 + i);
+      }
+    frames.push_back(std::move(frame));
+  }
+  return frames;
+}
+
+TEST(ResultPictureReplay, OnePassGivesWhatRewindingToEachFrameGives) {
+  std::mt19937 random(11);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  for (int trial = 0; trial < 1000; ++trial) {
+    const int frames = pick(1, 14);
+    std::vector<CandidateRecord> nodes;
+    int frame = pick(-3, 16);
+    for (int n = pick(1, 6); n > 0; --n) {
+      nodes.push_back({n, float(frame) + 0.25f * float(pick(0, 3)), float(pick(-5, 45)), float(pick(-5, 35))});
+      frame += pick(-1, 3);  // now and then the same frame, or one lower
+    }
+    Workspace fast, plain;
+    for (Workspace* ws : {&fast, &plain}) {
+      OpenMemoryVideo(*ws, PatternedFrames(frames, 40, 30));
+      ws->tables.vtrNodeInformation = nodes;
+    }
+    CmdResultPicture(fast);
+    literal::ResultPicture(plain);
+    std::string what = "trial " + std::to_string(trial) + ", " + std::to_string(frames) + " frames, nodes at";
+    for (auto& n : nodes) what += " " + std::to_string(n.Frame);
+    ASSERT_EQ(fast.m_pResultPicture->bytes == plain.m_pResultPicture->bytes, true) << what;
+    ASSERT_EQ(fast.m_nFrameNumber, plain.m_nFrameNumber) << "trial " << trial;
+    ASSERT_EQ(fast.m_bStepFailed, plain.m_bStepFailed) << "trial " << trial;
+    ASSERT_EQ(static_cast<MemoryMediaSource*>(fast.m_pMedia.get())->position(),
+              static_cast<MemoryMediaSource*>(plain.m_pMedia.get())->position())
+        << "trial " << trial;
+  }
+}
