@@ -71,7 +71,7 @@ bool DecodeOnce(const char* path, int* frames) {
   auto drain = [&] {
     while (avcodec_receive_frame(context, frame) == 0) {
       scale = sws_getCachedContext(scale, frame->width, frame->height, AVPixelFormat(frame->format), frame->width,
-                                   frame->height, AV_PIX_FMT_RGB24, SWS_POINT, nullptr, nullptr, nullptr);
+                                   frame->height, AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
       const int stride = (frame->width * 3 + 3) / 4 * 4;
       rgb.resize(size_t(stride) * size_t(frame->height));
       uint8_t* planes[1] = {rgb.data()};
