@@ -28,6 +28,7 @@ int RunCommand(int argc, char** argv) {
     text = content.str();
   }
   HeadlessFrontend frontend;
+  frontend.echoStatus = true;  // the status bar's texts, as the window would show them
   Workspace ws;
   ws.ui = &frontend;
   InitializeWorkspace(ws);
