@@ -1,5 +1,6 @@
 #include "video/ffmpeg_media.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -7,7 +8,9 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
@@ -155,6 +158,7 @@ bool FfmpegMediaSource::ShowFirstFrame(Failure* failure) {
   position_ = 1;
   width_ = frame_->width;
   height_ = frame_->height;
+  NoteFrame();
   return true;
 }
 
@@ -209,7 +213,9 @@ bool FfmpegMediaSource::DecodeNext() {
 }
 
 bool FfmpegMediaSource::Step(int n) {
-  for (int i = 0; i < n; ++i) {
+  const long long target = (long long)position_ + n;
+  if (n > 1 && !ended_ && !replayFirst_) SkipTowards(target);
+  while (position_ < target) {
     if (ended_) return false;
     if (replayFirst_) {
       replayFirst_ = false;
@@ -218,8 +224,94 @@ bool FfmpegMediaSource::Step(int n) {
       return false;
     }
     ++position_;
+    if (!NoteFrame()) {
+      // The jump went wrong after all: decode plainly from the first frame instead.
+      ++missedJumps_;
+      if (!Reopen()) return false;
+    }
   }
   return true;
+}
+
+namespace {
+
+// A multiply-xor hash of every eighth row of each plane (fourth of a chroma plane: each
+// macroblock band is looked at twice) and of its last row, without the rows' padding. A wrong
+// picture shows in it at a small fraction of a decode's cost.
+void HashRow(unsigned long long* h, const uint8_t* row, int bytes) {
+  int x = 0;
+  for (; x + 8 <= bytes; x += 8) {
+    unsigned long long word;
+    std::memcpy(&word, row + x, 8);
+    *h = (*h ^ word) * 0x100000001B3ULL;
+    *h ^= *h >> 29;
+  }
+  for (; x < bytes; ++x) *h = (*h ^ row[x]) * 0x100000001B3ULL;
+}
+
+unsigned long long Fingerprint(const AVFrame* frame) {
+  unsigned long long h = 1469598103934665603ULL;
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+  int lines[4] = {};
+  if (!desc || av_image_fill_linesizes(lines, AVPixelFormat(frame->format), frame->width) < 0) return 0;
+  for (int p = 0; p < 4 && frame->data[p]; ++p) {
+    const bool chroma = (p == 1 || p == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+    const int rows = chroma ? AV_CEIL_RSHIFT(frame->height, desc->log2_chroma_h) : frame->height;
+    const int step = chroma ? 4 : 8;
+    auto row = [&](int y) { return frame->data[p] + ptrdiff_t(y) * frame->linesize[p]; };
+    for (int y = 0; y < rows; y += step) HashRow(&h, row(y), lines[p]);
+    if (rows > 0 && (rows - 1) % step != 0) HashRow(&h, row(rows - 1), lines[p]);
+  }
+  return h;
+}
+
+}  // namespace
+
+bool FfmpegMediaSource::NoteFrame() {
+  const unsigned long long print = Fingerprint(frame_);
+  const size_t index = size_t(position_ - 1);
+  if (index < fingerprints_.size()) {
+    if (jumped_ && fingerprints_[index] != print) return false;
+  } else if (index == fingerprints_.size()) {
+    fingerprints_.push_back(print);
+  }
+  if (frame_->key_frame && frame_->best_effort_timestamp != AV_NOPTS_VALUE &&
+      (keyFrames_.empty() || keyFrames_.back().position < position_))
+    keyFrames_.push_back({position_, frame_->best_effort_timestamp});
+  return true;
+}
+
+void FfmpegMediaSource::SkipTowards(long long target) {
+  // Decoding a few frames costs less than a jump; only a long way is worth one.
+  constexpr int kWorthIt = 8;
+  auto after = std::upper_bound(keyFrames_.begin(), keyFrames_.end(), target,
+                                [](long long t, const KeyFrame& k) { return t < k.position; });
+  if (after == keyFrames_.begin()) return;
+  const KeyFrame key = *std::prev(after);
+  if (key.position <= position_ + kWorthIt || !decoder_ || missedJumps_ > 0) return;
+  Decoder& d = *decoder_;
+  const bool sought = av_seek_frame(d.format, d.stream, key.pts, AVSEEK_FLAG_BACKWARD) >= 0;
+  if (sought) {
+    avcodec_flush_buffers(d.codec);
+    d.drained = false;
+    // The demuxer may land on an earlier key frame: decode on to this one.
+    for (int lead = 0; lead <= key.position; ++lead) {
+      if (!DecodeNext()) break;
+      const long long pts = frame_->best_effort_timestamp;
+      if (pts == AV_NOPTS_VALUE || pts > key.pts) break;
+      if (pts < key.pts) continue;
+      position_ = key.position;
+      jumped_ = true;
+      if (NoteFrame()) {
+        ++jumps_;
+        return;
+      }
+      break;
+    }
+  }
+  // Not where it should be: from the first frame, as a rewind goes.
+  ++missedJumps_;
+  Reopen();
 }
 
 bool FfmpegMediaSource::Rewind() {
@@ -230,6 +322,10 @@ bool FfmpegMediaSource::Rewind() {
     ended_ = false;
     return true;
   }
+  return Reopen();
+}
+
+bool FfmpegMediaSource::Reopen() {
   // The old decoder goes first: its threads would otherwise slow the new one down. After a
   // failed reopen every step fails, so nothing needs it any more.
   decoder_.reset();
@@ -244,6 +340,7 @@ bool FfmpegMediaSource::Rewind() {
   position_ = 0;
   ended_ = false;
   replayFirst_ = false;
+  jumped_ = false;
   return true;
 }
 

@@ -53,6 +53,9 @@ class FfmpegMediaSource final : public MediaSource {
   bool CurrentPicture(ImageBuffer& target) override;
   int FrameCountHint() const override;
   std::string LastError() const override { return lastError_; }
+  // Long steps that jumped to a key frame, and jumps that did not land and reopened instead.
+  int Jumps() const { return jumps_; }
+  int MissedJumps() const { return missedJumps_; }
 
   struct Decoder;
 
@@ -60,6 +63,13 @@ class FfmpegMediaSource final : public MediaSource {
   FfmpegMediaSource();
   bool DecodeNext();
   void Fail(int error);
+  bool Reopen();
+  // After decoding the frame at position_: remembers its fingerprint and, for a key frame, where
+  // it stands; after a jump, checks it against what the plain decode gave. False on a mismatch.
+  bool NoteFrame();
+  // Jumps ahead to the last key frame before target that the decode passed before, when that
+  // saves decoding; falls back to reopening the file when the jump does not land exactly.
+  void SkipTowards(long long target);
 
   std::string path_;
   std::unique_ptr<Decoder> decoder_;
@@ -81,5 +91,17 @@ class FfmpegMediaSource final : public MediaSource {
   bool ended_ = false;        // the clip ended: every step fails until a rewind
   bool replayFirst_ = false;  // rewound while frame 1 was on screen: the next step shows it again
   int decoderError_ = 0;      // FFmpeg's code of the last failure
+  // What the plain decode from the first frame saw: every frame's fingerprint by position, and
+  // the positions and time stamps of its key frames. A jump to a key frame is taken only when
+  // the frames it decodes have the same fingerprints, so a jump never shows other pixels.
+  struct KeyFrame {
+    int position;
+    long long pts;
+  };
+  std::vector<unsigned long long> fingerprints_;
+  std::vector<KeyFrame> keyFrames_;
+  bool jumped_ = false;  // the frames since the last open came after a jump
+  int jumps_ = 0;
+  int missedJumps_ = 0;  // after one, this file's long steps decode plainly: its jumps land wrong
   std::string lastError_;
 };

@@ -1,6 +1,8 @@
 // Opening every kind of clip the tests can write, stepping through it and rewinding it.
 #include <gtest/gtest.h>
 
+#include "video/ffmpeg_media.h"
+
 #include <cstdlib>
 
 #include "clips.h"
@@ -71,6 +73,50 @@ TEST_P(EveryContainer, StepsEveryFrameOnceInOrderAndRewindsToTheSamePixels) {
   EXPECT_FALSE(t.ws.m_bStepFailed);
   EXPECT_EQ(Capture(t).bytes, first.bytes);
   EXPECT_EQ(CountFramesByStepping(t), clip.frames);
+}
+
+// Long steps after the first plain pass may jump to a key frame the pass saw: the frame they
+// land on must be the same, pixel for pixel, as stepping one frame at a time shows.
+TEST_P(EveryContainer, LongStepsAfterAPlainPassShowTheSamePixels) {
+  const ClipCase& clip = GetParam();
+  TempDir dir;
+  const std::string path = MakeClip(dir, clip);
+  TestWorkspace t;
+  OpenFile(t, path);
+  ASSERT_TRUE(t.ws.m_bVideoOpen);
+  std::vector<ImageBuffer> seen = {Capture(t)};
+  for (int index = 1; index < clip.frames; ++index) {
+    StepFrames(t.ws, 1, 20);
+    seen.push_back(Capture(t));
+  }
+  struct Jump {
+    int from, to;  // frame numbers
+  };
+  const int last = clip.frames;
+  for (const Jump& jump : {Jump{1, last - 1}, Jump{1, 12}, Jump{2, last}, Jump{3, 21}, Jump{1, last / 2}}) {
+    if (jump.to > last || jump.from >= jump.to) continue;
+    Stop(t.ws);
+    StepFrames(t.ws, jump.from - 1, 500);
+    StepFrames(t.ws, jump.to - jump.from, 500);
+    ASSERT_FALSE(t.ws.m_bStepFailed) << jump.from << " -> " << jump.to;
+    EXPECT_EQ(t.ws.m_nFrameNumber, jump.to);
+    EXPECT_EQ(Capture(t).bytes, seen[size_t(jump.to - 1)].bytes) << jump.from << " -> " << jump.to;
+    // and on, one frame at a time, as before
+    if (jump.to < last) {
+      StepFrames(t.ws, 1, 20);
+      EXPECT_EQ(Capture(t).bytes, seen[size_t(jump.to)].bytes) << "after " << jump.to;
+    }
+  }
+  const auto* media = dynamic_cast<const FfmpegMediaSource*>(t.ws.m_pMedia.get());
+  ASSERT_NE(media, nullptr);
+  std::printf("%s: %d jumps, %d missed\n", clip.name.c_str(), media->Jumps(), media->MissedJumps());
+  // Every frame of an intra-only clip is a key frame: its long steps jump.
+  if (clip.format.codec == "mjpeg" || clip.format.codec == "rawvideo") EXPECT_GT(media->Jumps(), 0);
+  // A long step past the end fails and leaves the last frame on screen.
+  Stop(t.ws);
+  StepFrames(t.ws, last + 5, 500);
+  EXPECT_TRUE(t.ws.m_bStepFailed);
+  EXPECT_EQ(Capture(t).bytes, seen.back().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Clips, EveryContainer, ::testing::ValuesIn(ContainerCases()),
