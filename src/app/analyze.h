@@ -23,6 +23,10 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options);
 // outside the frame, an element larger than any frame): the command line checks them once.
 bool CheckAnalysisParameters(const Workspace& ws, std::string* error);
 
+// Whether the folder exists as a writable folder or could be made in the nearest folder above
+// it that exists; nothing is created.
+bool CheckOutputFolder(const std::string& folder, std::string* error);
+
 // Creates the folder (or checks an existing one) and removes an earlier summary.json, so the
 // folder never claims a result this run did not produce.
 bool PrepareOutputFolder(const std::string& folder, std::string* error);

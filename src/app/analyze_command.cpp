@@ -87,23 +87,17 @@ int AnalyzeCommand(int argc, char** argv) {
 
 int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) {
   const uint32_t started = timeGetTime();
-  // Open once before anything is written, so a video that cannot be opened leaves no folder.
-  ws.m_szVideoFile = options.video;
-  ws.m_bFileDropped = true;
-  Browse(ws);
-  if (!ws.m_bVideoOpen) {
-    std::cerr << "zelvaro: cannot open the video " << options.video << '\n';
-    return 1;
-  }
   std::string error;
-  if (!PrepareOutputFolder(options.out, &error)) {
+  // Nothing is written before the video has opened, but a folder that cannot be made is said
+  // before the work.
+  if (!CheckOutputFolder(options.out, &error)) {
     std::cerr << "zelvaro: cannot use the output folder " << options.out << ": " << error << '\n';
     return 1;
   }
 
-  // The run itself: the same file again, No to both questions, no pacing.
+  // The run itself: the file as if dropped on the window, No to both questions, no pacing.
   int lastAnalysisFrame = 0;
-  const int expectedFrames = ws.m_pMedia ? ws.m_pMedia->FrameCountHint() : 0;
+  int expectedFrames = -1;  // the container's frame count, read when the first pass starts
   int shownFrame = -1;
   uint32_t shownAt = 0;
   ui.onStatus = [&](int part, const std::string& text) {
@@ -111,6 +105,7 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
     int frame;
     if (part != 0 || !ParseProgress(text, &pass, &frame)) return;
     const bool analysis = pass[0] == 'a';
+    if (expectedFrames < 0) expectedFrames = ws.m_pMedia ? ws.m_pMedia->FrameCountHint() : 0;
     if (analysis) lastAnalysisFrame = std::max(lastAnalysisFrame, frame);
     // One line, redrawn when the frame changed and at most every 100 ms.
     const uint32_t now = timeGetTime();
@@ -129,6 +124,14 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
   ws.m_szVideoFile = options.video;
   ws.m_bFileDropped = true;
   AutomaticRun(ws);
+  if (!ws.m_bVideoOpen) {
+    std::cerr << "zelvaro: cannot open the video " << options.video << '\n';
+    return 1;
+  }
+  if (!PrepareOutputFolder(options.out, &error)) {
+    std::cerr << "zelvaro: cannot use the output folder " << options.out << ": " << error << '\n';
+    return 1;
+  }
   if (!options.quiet)
     std::fprintf(stderr, "\r%s%d frames in two passes, %.1f s          \n", "analysed ",
                  lastAnalysisFrame, double(timeGetTime() - started) / 1000.0);

@@ -1,6 +1,10 @@
 #include <QtGui/QGuiApplication>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -131,6 +135,26 @@ bool CheckAnalysisParameters(const Workspace& ws, std::string* error) {
       if (!(v >= 0 && v <= 1)) return fail(std::string(rec.name) + " must lie within 0 to 1");
     if (rec.r.fBottom > rec.r.fTop || rec.r.fLeft > rec.r.fRight)
       return fail(std::string(rec.name) + " needs fBottom <= fTop and fLeft <= fRight");
+  }
+  return true;
+}
+
+bool CheckOutputFolder(const std::string& folder, std::string* error) {
+  std::error_code ec;
+  fs::path at = fs::absolute(folder, ec);
+  if (ec) {
+    *error = ec.message();
+    return false;
+  }
+  // The folder itself, or the nearest one above it that exists.
+  while (!fs::exists(at, ec) && at.has_parent_path() && at.parent_path() != at) at = at.parent_path();
+  if (!fs::is_directory(at, ec)) {
+    *error = at.string() + " is not a folder";
+    return false;
+  }
+  if (access(at.c_str(), W_OK | X_OK) != 0) {
+    *error = at.string() + ": " + std::strerror(errno);
+    return false;
   }
   return true;
 }

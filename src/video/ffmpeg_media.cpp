@@ -281,19 +281,13 @@ bool FfmpegMediaSource::NoteFrame() {
   return true;
 }
 
-void FfmpegMediaSource::SkipTowards(long long target) {
-  // Decoding a few frames costs less than a jump; only a long way is worth one.
-  constexpr int kWorthIt = 8;
-  auto after = std::upper_bound(keyFrames_.begin(), keyFrames_.end(), target,
-                                [](long long t, const KeyFrame& k) { return t < k.position; });
-  if (after == keyFrames_.begin()) return;
-  const KeyFrame key = *std::prev(after);
-  if (key.position <= position_ + kWorthIt || !decoder_ || missedJumps_ > 0) return;
+bool FfmpegMediaSource::JumpTo(const KeyFrame& key) {
+  if (!decoder_ || missedJumps_ > 0) return false;
   Decoder& d = *decoder_;
-  const bool sought = av_seek_frame(d.format, d.stream, key.pts, AVSEEK_FLAG_BACKWARD) >= 0;
-  if (sought) {
+  if (av_seek_frame(d.format, d.stream, key.pts, AVSEEK_FLAG_BACKWARD) >= 0) {
     avcodec_flush_buffers(d.codec);
     d.drained = false;
+    ended_ = false;
     // The demuxer may land on an earlier key frame: decode on to this one.
     for (int lead = 0; lead <= key.position; ++lead) {
       if (!DecodeNext()) break;
@@ -304,14 +298,25 @@ void FfmpegMediaSource::SkipTowards(long long target) {
       jumped_ = true;
       if (NoteFrame()) {
         ++jumps_;
-        return;
+        return true;
       }
       break;
     }
   }
-  // Not where it should be: from the first frame, as a rewind goes.
   ++missedJumps_;
-  Reopen();
+  return false;
+}
+
+void FfmpegMediaSource::SkipTowards(long long target) {
+  // Decoding a few frames costs less than a jump; only a long way is worth one.
+  constexpr int kWorthIt = 8;
+  auto after = std::upper_bound(keyFrames_.begin(), keyFrames_.end(), target,
+                                [](long long t, const KeyFrame& k) { return t < k.position; });
+  if (after == keyFrames_.begin() || missedJumps_ > 0) return;
+  const KeyFrame key = *std::prev(after);
+  if (key.position <= position_ + kWorthIt) return;
+  // Not where it should be: from the first frame, as a rewind goes.
+  if (!JumpTo(key)) Reopen();
 }
 
 bool FfmpegMediaSource::Rewind() {
@@ -320,6 +325,12 @@ bool FfmpegMediaSource::Rewind() {
     replayFirst_ = true;
     position_ = 0;
     ended_ = false;
+    return true;
+  }
+  // Back to frame 1 by a jump when the plain pass saw that it lands exactly, else by reopening.
+  if (!keyFrames_.empty() && keyFrames_.front().position == 1 && JumpTo(keyFrames_.front())) {
+    replayFirst_ = true;  // frame 1 is decoded: the next step shows it
+    position_ = 0;
     return true;
   }
   return Reopen();

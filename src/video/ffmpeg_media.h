@@ -60,6 +60,10 @@ class FfmpegMediaSource final : public MediaSource {
   struct Decoder;
 
  private:
+  struct KeyFrame {
+    int position;
+    long long pts;
+  };
   FfmpegMediaSource();
   bool DecodeNext();
   void Fail(int error);
@@ -70,6 +74,8 @@ class FfmpegMediaSource final : public MediaSource {
   // Jumps ahead to the last key frame before target that the decode passed before, when that
   // saves decoding; falls back to reopening the file when the jump does not land exactly.
   void SkipTowards(long long target);
+  // Seeks to key and decodes up to it; true when it came out with the plain pass's fingerprint.
+  bool JumpTo(const KeyFrame& key);
 
   std::string path_;
   std::unique_ptr<Decoder> decoder_;
@@ -94,10 +100,6 @@ class FfmpegMediaSource final : public MediaSource {
   // What the plain decode from the first frame saw: every frame's fingerprint by position, and
   // the positions and time stamps of its key frames. A jump to a key frame is taken only when
   // the frames it decodes have the same fingerprints, so a jump never shows other pixels.
-  struct KeyFrame {
-    int position;
-    long long pts;
-  };
   std::vector<unsigned long long> fingerprints_;
   std::vector<KeyFrame> keyFrames_;
   bool jumped_ = false;  // the frames since the last open came after a jump
