@@ -235,18 +235,21 @@ bool FfmpegMediaSource::Step(int n) {
 
 namespace {
 
-// A multiply-xor hash of every eighth row of each plane (fourth of a chroma plane: each
-// macroblock band is looked at twice) and of its last row, without the rows' padding. A wrong
-// picture shows in it at a small fraction of a decode's cost.
-void HashRow(unsigned long long* h, const uint8_t* row, int bytes) {
+// A multiply-xor hash, in four independent lanes, of every 32nd row of each plane and of its
+// last row, without the rows' padding. A jump that lands on other pixels spoils far more than a
+// few rows (the pictures that follow are predicted from it), and the look costs a few hundredths
+// of a decode.
+unsigned long long HashRow(unsigned long long h, const uint8_t* row, int bytes) {
+  unsigned long long lane[4] = {h, h ^ 0x9E3779B97F4A7C15ULL, h + 1, h ^ 0xC2B2AE3D27D4EB4FULL};
   int x = 0;
-  for (; x + 8 <= bytes; x += 8) {
-    unsigned long long word;
-    std::memcpy(&word, row + x, 8);
-    *h = (*h ^ word) * 0x100000001B3ULL;
-    *h ^= *h >> 29;
-  }
-  for (; x < bytes; ++x) *h = (*h ^ row[x]) * 0x100000001B3ULL;
+  for (; x + 32 <= bytes; x += 32)
+    for (int i = 0; i < 4; ++i) {
+      unsigned long long word;
+      std::memcpy(&word, row + x + 8 * i, 8);
+      lane[i] = (lane[i] ^ word) * 0x100000001B3ULL;
+    }
+  for (; x < bytes; ++x) lane[0] = (lane[0] ^ row[x]) * 0x100000001B3ULL;
+  return ((lane[0] * 31 + lane[1]) * 31 + lane[2]) * 31 + lane[3];
 }
 
 unsigned long long Fingerprint(const AVFrame* frame) {
@@ -257,10 +260,10 @@ unsigned long long Fingerprint(const AVFrame* frame) {
   for (int p = 0; p < 4 && frame->data[p]; ++p) {
     const bool chroma = (p == 1 || p == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
     const int rows = chroma ? AV_CEIL_RSHIFT(frame->height, desc->log2_chroma_h) : frame->height;
-    const int step = chroma ? 4 : 8;
+    constexpr int kStep = 32;
     auto row = [&](int y) { return frame->data[p] + ptrdiff_t(y) * frame->linesize[p]; };
-    for (int y = 0; y < rows; y += step) HashRow(&h, row(y), lines[p]);
-    if (rows > 0 && (rows - 1) % step != 0) HashRow(&h, row(rows - 1), lines[p]);
+    for (int y = 0; y < rows; y += kStep) h = HashRow(h, row(y), lines[p]);
+    if (rows > 0 && (rows - 1) % kStep != 0) h = HashRow(h, row(rows - 1), lines[p]);
   }
   return h;
 }
@@ -268,16 +271,27 @@ unsigned long long Fingerprint(const AVFrame* frame) {
 }  // namespace
 
 bool FfmpegMediaSource::NoteFrame() {
-  const unsigned long long print = Fingerprint(frame_);
+  const bool key = frame_->key_frame && frame_->best_effort_timestamp != AV_NOPTS_VALUE;
+  if (key && (keyFrames_.empty() || keyFrames_.back().position < position_))
+    keyFrames_.push_back({position_, frame_->best_effort_timestamp});
+  // A jump lands on a key frame and decodes on from it: the key frame and the two after it are
+  // what tells a jump that landed on other pixels; the other frames need no look.
+  auto after = std::upper_bound(keyFrames_.begin(), keyFrames_.end(), position_,
+                                [](int p, const KeyFrame& k) { return p < k.position; });
+  const bool looked = after != keyFrames_.begin() && position_ - std::prev(after)->position < 3;
   const size_t index = size_t(position_ - 1);
+  if (index > fingerprints_.size()) fingerprints_.resize(index, 0);
+  if (!looked) {
+    if (index == fingerprints_.size()) fingerprints_.push_back(0);
+    return true;
+  }
+  const unsigned long long print = Fingerprint(frame_) | 1;  // 0 stands for "not looked at"
   if (index < fingerprints_.size()) {
-    if (jumped_ && fingerprints_[index] != print) return false;
-  } else if (index == fingerprints_.size()) {
+    if (jumped_ && fingerprints_[index] != 0 && fingerprints_[index] != print) return false;
+    if (fingerprints_[index] == 0) fingerprints_[index] = print;
+  } else {
     fingerprints_.push_back(print);
   }
-  if (frame_->key_frame && frame_->best_effort_timestamp != AV_NOPTS_VALUE &&
-      (keyFrames_.empty() || keyFrames_.back().position < position_))
-    keyFrames_.push_back({position_, frame_->best_effort_timestamp});
   return true;
 }
 
@@ -325,12 +339,6 @@ bool FfmpegMediaSource::Rewind() {
     replayFirst_ = true;
     position_ = 0;
     ended_ = false;
-    return true;
-  }
-  // Back to frame 1 by a jump when the plain pass saw that it lands exactly, else by reopening.
-  if (!keyFrames_.empty() && keyFrames_.front().position == 1 && JumpTo(keyFrames_.front())) {
-    replayFirst_ = true;  // frame 1 is decoded: the next step shows it
-    position_ = 0;
     return true;
   }
   return Reopen();

@@ -97,8 +97,9 @@ class FfmpegMediaSource final : public MediaSource {
   bool ended_ = false;        // the clip ended: every step fails until a rewind
   bool replayFirst_ = false;  // rewound while frame 1 was on screen: the next step shows it again
   int decoderError_ = 0;      // FFmpeg's code of the last failure
-  // What the plain decode from the first frame saw: every frame's fingerprint by position, and
-  // the positions and time stamps of its key frames. A jump to a key frame is taken only when
+  // What the plain decode from the first frame saw: the fingerprints of its key frames and of
+  // the two frames after each (0 for the others), by position, and the positions and time
+  // stamps of its key frames. A jump to a key frame is taken only when
   // the frames it decodes have the same fingerprints, so a jump never shows other pixels.
   std::vector<unsigned long long> fingerprints_;
   std::vector<KeyFrame> keyFrames_;

@@ -122,8 +122,7 @@ TEST(BadInput, ATruncatedAviOpensWithTheFramesItStillHas) {
 
 TEST(BadInput, AStepAfterTheFileVanishedFailsAsTheEndOfTheClip) {
   TempDir dir;
-  // An MPEG program stream: its seeks do not land exactly, so its rewind reopens the file.
-  const std::string path = MakeClip(dir, {"", "gone.mpg", Encoding("mpeg1video", "yuv420p", "", 2), 320, 240, 16});
+  const std::string path = MakeClip(dir, {"", "gone.avi", Encoding("mjpeg", "yuvj420p"), 48, 32, 6});
   TestWorkspace t;
   OpenFile(t, path);
   StepFrames(t.ws, 3, 500);
@@ -133,19 +132,6 @@ TEST(BadInput, AStepAfterTheFileVanishedFailsAsTheEndOfTheClip) {
   EXPECT_EQ(t.ws.m_nFrameNumber, 1);
   StepFrames(t.ws, 1, 20);
   EXPECT_TRUE(t.ws.m_bStepFailed);
-}
-
-TEST(BadInput, AFileRemovedWhileOpenRewindsOnItsOpenHandle) {
-  TempDir dir;
-  const std::string path = MakeClip(dir, {"", "gone.avi", Encoding("mjpeg", "yuvj420p"), 48, 32, 6});
-  TestWorkspace t;
-  OpenFile(t, path);
-  const ImageBuffer first = Capture(t);
-  StepFrames(t.ws, 3, 500);
-  std::filesystem::remove(path);
-  Stop(t.ws);  // a jump back to the first key frame, which the open file still holds
-  EXPECT_FALSE(t.ws.m_bStepFailed);
-  EXPECT_EQ(Capture(t).bytes, first.bytes);
 }
 
 }  // namespace
