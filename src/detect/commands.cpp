@@ -31,15 +31,15 @@ void CmdErosion(Workspace& ws) {
 }
 
 // A closing, then an opening, each step exactly as its own button makes it. The steps share the
-// band of rows that can hold marks, found once (a map is mostly empty outside the search region).
+// area that can hold marks, found once (a map is mostly empty outside the search region).
 void CmdFilter(Workspace& ws) {
   ImageBuffer* lastSource = nullptr;
-  RowBand band;
+  MarkedArea band;
   for (bool dilate : {true, false, false, true}) {
     ws.UpdateData(true);
     ImageBuffer* source = FindSlot(ws, ws.m_strFilterSource);
     ImageBuffer* work = FindSlot(ws, "Temporary");
-    if (source != lastSource) band = MarkedRows(source, work);
+    if (source != lastSource) band = FindMarkedArea(source, work);
     lastSource = source;
     if (dilate)
       DilateMap(source, work, ws.m_nSEWidth, ws.m_nSEHeight, &band);

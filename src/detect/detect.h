@@ -54,15 +54,17 @@ void FindDifferencePixels(const ImageBuffer* current, const ImageBuffer* previou
                           int N, int T, int px, int py);
 // Dilation and erosion of byte 0 by an SW x SH element anchored at its lower-left pixel; work
 // ends up holding source as it was. Erosion also clears bytes 1 and 2 of every pixel.
-// The rows [y0, y1) outside which source and work are 0 in every byte: the operations need not
-// visit the others, and each one widens the band to what it may have written.
-struct RowBand {
+// The columns [x0, x1) and rows [y0, y1) outside which source and work are 0 in every byte: the
+// operations need not visit the rest, and each one widens the area to what it may have written.
+struct MarkedArea {
+  int x0 = 0;
+  int x1 = 0;
   int y0 = 0;
   int y1 = 0;
 };
-RowBand MarkedRows(const ImageBuffer* source, const ImageBuffer* work);
-void DilateMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, RowBand* band = nullptr);
-void ErodeMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, RowBand* band = nullptr);
+MarkedArea FindMarkedArea(const ImageBuffer* source, const ImageBuffer* work);
+void DilateMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, MarkedArea* area = nullptr);
+void ErodeMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, MarkedArea* area = nullptr);
 // Closing, then opening: dilation, erosion, erosion, dilation.
 void FilterMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH);
 

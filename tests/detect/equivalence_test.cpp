@@ -63,7 +63,7 @@ class Random {
   std::mt19937 engine_;
 };
 
-constexpr int kTrials = 400;
+constexpr int kTrials = 1000;
 
 TEST(OptimisedStages, FindWhitePixelsMatchesThePlainReading) {
   Random random(1);
@@ -98,12 +98,13 @@ TEST(OptimisedStages, DilationErosionAndFilterMatchThePlainReading) {
   for (int trial = 0; trial < kTrials; ++trial) {
     const int w = random.Int(1, 70), h = random.Int(1, 70);
     ImageBuffer fast = random.Map(w, h), fastWork = random.Map(w, h);
-    // Half the maps are marked only in a band of rows, as a search region leaves them.
+    // Half the maps are marked only inside a rectangle, as a search region leaves them.
     if (trial % 2) {
-      const int y0 = random.Int(0, h), y1 = random.Int(y0, h);
+      const int x0 = random.Int(0, w), x1 = random.Int(x0, w), y0 = random.Int(0, h), y1 = random.Int(y0, h);
       for (ImageBuffer* map : {&fast, &fastWork})
         for (int y = 0; y < h; ++y)
-          if (y < y0 || y >= y1) std::fill_n(map->Pixel(0, y), 3 * size_t(w), uint8_t(0));
+          for (int x = 0; x < w; ++x)
+            if (y < y0 || y >= y1 || x < x0 || x >= x1) std::fill_n(map->Pixel(x, y), 3, uint8_t(0));
     }
     ImageBuffer plain = fast, plainWork = fastWork;
     const int SW = random.Int(-1, 9), SH = random.Int(-1, 9);
