@@ -9,7 +9,6 @@
 #include "app/headless.h"
 #include "runs/runs.h"
 #include "video/media.h"
-#include "video/video.h"
 #include "workspace/parameters.h"
 
 namespace fs = std::filesystem;

@@ -14,7 +14,7 @@ struct HalfWindow {
 
 HalfWindow NodeHalfWindow(const Workspace& ws) {
   const int N = ws.m_nSearchWindowSize;
-  const int Ww = int(double(N) * double(ws.m_fWidthHeightRatio));
+  const int Ww = WindowWidth(N, ws.m_fWidthHeightRatio);
   return {Ww / 2, N / 2};
 }
 
@@ -55,13 +55,6 @@ void GreyOutNodeWindow(Workspace& ws, const CandidateRecord& r) {
       p[0] = p[1] = p[2] = 51;
     }
   }
-}
-
-void ShowSlot(Workspace& ws, const char* slot) {
-  ws.UpdateData(true);
-  ws.m_strPrimary = slot;
-  ws.UpdateData(false);
-  CmdDisplay(ws);
 }
 
 }  // namespace
@@ -133,12 +126,12 @@ void MenuCommand(Workspace& ws, int id) {
         ws.StatusText(DeletedText(*row));
         nodes.erase(row);
       }
-      ShowSlot(ws, "Result Picture");
+      DisplayAsPrimary(ws, "Result Picture");
       return;
     }
     default:
       return;
   }
   CmdGetImage(ws);
-  ShowSlot(ws, "Current Frame");
+  DisplayAsPrimary(ws, "Current Frame");
 }

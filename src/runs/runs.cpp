@@ -30,13 +30,6 @@ bool PassLoop(Workspace& ws, void (*step)(Workspace&)) {
   return true;
 }
 
-void ShowResultPicture(Workspace& ws) {
-  ws.UpdateData(true);
-  ws.m_strPrimary = "Result Picture";
-  ws.UpdateData(false);
-  CmdDisplay(ws);
-}
-
 void Completion(Workspace& ws) {
   ws.StatusText("Completed");
   CmdView3D(ws);
@@ -89,7 +82,7 @@ void AutomaticFromTheStart(Workspace& ws) {
   CmdMakeSpline(ws);
   CmdGet3D(ws);
   CmdResultPicture(ws);
-  ShowResultPicture(ws);
+  DisplayAsPrimary(ws, "Result Picture");
   ws.m_bFineTune = false;
   ws.UpdateData(false);
 
@@ -149,7 +142,7 @@ void ManualRun(Workspace& ws) {
   CmdMakeSpline(ws);
   CmdGet3D(ws);
   CmdResultPicture(ws);
-  ShowResultPicture(ws);
+  DisplayAsPrimary(ws, "Result Picture");
   SetCaption(ws, ws.m_strManualCaption, kButtonManual, "&Manual");
   ws.StatusText("Completed");
   CmdView3D(ws);

@@ -44,10 +44,7 @@ HRESULT StepFrames(Workspace& ws, int n, int tries) {
   ws.StatusText(Format("Playing Frame %d", ws.m_nFrameNumber));
   if (!ws.m_bPlaying && (ws.m_bManualMode || ws.m_bAmendMode)) {
     CmdGetImage(ws);
-    ws.UpdateData(true);
-    ws.m_strPrimary = "Current Frame";
-    ws.UpdateData(false);
-    CmdDisplay(ws);
+    DisplayAsPrimary(ws, "Current Frame");
   }
   return ws.m_hr;
 }
@@ -84,10 +81,7 @@ void PlayPause(Workspace& ws) {
     ws.m_strPlayCaption = "&Play";
     if (ws.m_bManualMode || ws.m_bAmendMode) {
       CmdGetImage(ws);
-      ws.UpdateData(true);
-      ws.m_strPrimary = "Current Frame";
-      ws.UpdateData(false);
-      CmdDisplay(ws);
+      DisplayAsPrimary(ws, "Current Frame");
     }
   }
   ws.ui->SetButtonCaption(kButtonPlay, ws.m_strPlayCaption);

@@ -20,6 +20,8 @@ void CmdCopy(Workspace& ws);         // "Copy" primary into secondary
 void CmdBackupImage(Workspace& ws);  // "Backup Image": "Current Frame" into "Previous Frame"
 void CmdExport(Workspace& ws);       // "Export": save dialog, then the primary slot as a bitmap
 void CmdScaleChanged(Workspace& ws); // text change of "Scale (%):"
+// The named slot becomes "Primary:" (written back to the window) and is displayed.
+void DisplayAsPrimary(Workspace& ws, const char* slot);
 
 // Writes a slot to m_szBitmapFile; a failure is shown in a box. False when nothing was written.
 bool WriteSlotBitmap(Workspace& ws, const ImageBuffer& buffer);

@@ -37,6 +37,13 @@ void CmdDisplay(Workspace& ws) {
   RenderSlot(ws, FindSlot(ws, ws.m_strPrimary), ws.m_nScale);
 }
 
+void DisplayAsPrimary(Workspace& ws, const char* slot) {
+  ws.UpdateData(true);
+  ws.m_strPrimary = slot;
+  ws.UpdateData(false);
+  CmdDisplay(ws);
+}
+
 void CmdClear(Workspace& ws) {
   ws.UpdateData(true);
   if (ImageBuffer* slot = FindSlot(ws, ws.m_strPrimary)) ClearImage(*slot);
