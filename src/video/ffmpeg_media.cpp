@@ -105,37 +105,48 @@ bool FullRange(const AVFrame* frame) {
   }
 }
 
-}  // namespace
-
-FfmpegMediaSource::FfmpegMediaSource() : frame_(av_frame_alloc()), next_(av_frame_alloc()) {}
-
-FfmpegMediaSource::~FfmpegMediaSource() {
-  sws_freeContext(toBitmap_.context);
-  sws_freeContext(toPicture_.context);
-  av_frame_free(&frame_);
-  av_frame_free(&next_);
-}
-
-std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& path, Failure* failure) {
-  std::unique_ptr<Decoder> decoder = OpenDecoder(path, failure);
-  if (!decoder) return nullptr;
-  std::unique_ptr<FfmpegMediaSource> source(new FfmpegMediaSource());
-  if (!source->frame_ || !source->next_) {
-    failure->command = "av_frame_alloc()";
-    failure->error = AVERROR(ENOMEM);
-    return nullptr;
+// The next picture of the video stream into out. Damaged packets and pictures are passed over;
+// the end of the file or a read error drains the decoder, and then the stream ends (*error says
+// why).
+bool ReceivePicture(Decoder& d, AVFrame* out, int* error) {
+  int cause = 0;  // why the stream ends, when it ends for another reason than its end
+  int damaged = 0;
+  for (;;) {
+    int r = avcodec_receive_frame(d.codec, out);
+    if (r == 0) return true;
+    if (r == AVERROR_EOF) {
+      *error = cause ? cause : r;
+      return false;
+    }
+    if (r != AVERROR(EAGAIN)) {
+      cause = r;
+      if (++damaged > 64) {  // a decoder that only fails has nothing more to show
+        *error = cause;
+        return false;
+      }
+      continue;
+    }
+    if (d.drained) {  // cannot happen with a working decoder; never loop on it
+      *error = cause ? cause : AVERROR_EOF;
+      return false;
+    }
+    r = av_read_frame(d.format, d.packet);
+    if (r < 0) {
+      if (r != AVERROR_EOF) cause = r;
+      avcodec_send_packet(d.codec, nullptr);
+      d.drained = true;
+      continue;
+    }
+    if (d.packet->stream_index == d.stream) {
+      r = avcodec_send_packet(d.codec, d.packet);
+      if (r < 0 && r != AVERROR(EAGAIN)) cause = r;
+    }
+    av_packet_unref(d.packet);
   }
-  // The rewind reopens the file: by its absolute name, wherever the working directory goes.
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  source->path_ = ec ? path : absolute.string();
-  source->decoder_ = std::move(decoder);
-  return source;
 }
 
-int FfmpegMediaSource::FrameCountHint() const {
-  if (!decoder_ || decoder_->stream < 0) return 0;
-  const AVStream* stream = decoder_->format->streams[decoder_->stream];
+// The number of frames the container declares, or works out from the duration and the rate.
+int FrameCountOf(const AVStream* stream) {
   if (stream->nb_frames > 0 && stream->nb_frames < (1 << 30)) return int(stream->nb_frames);
   const AVRational rate = stream->avg_frame_rate;
   if (stream->duration > 0 && rate.num > 0 && rate.den > 0) {
@@ -145,8 +156,41 @@ int FfmpegMediaSource::FrameCountHint() const {
   return 0;
 }
 
-int FfmpegMediaSource::DeclaredWidth() const { return decoder_ ? decoder_->codec->width : 0; }
-int FfmpegMediaSource::DeclaredHeight() const { return decoder_ ? decoder_->codec->height : 0; }
+}  // namespace
+
+FfmpegMediaSource::FfmpegMediaSource()
+    : frame_(av_frame_alloc()), next_(av_frame_alloc()), ahead_(av_frame_alloc()) {}
+
+FfmpegMediaSource::~FfmpegMediaSource() {
+  DropReadAhead();
+  sws_freeContext(toBitmap_.context);
+  sws_freeContext(toPicture_.context);
+  sws_freeContext(toAhead_.context);
+  av_frame_free(&frame_);
+  av_frame_free(&next_);
+  av_frame_free(&ahead_);
+}
+
+std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& path, Failure* failure) {
+  std::unique_ptr<Decoder> decoder = OpenDecoder(path, failure);
+  if (!decoder) return nullptr;
+  std::unique_ptr<FfmpegMediaSource> source(new FfmpegMediaSource());
+  if (!source->frame_ || !source->next_ || !source->ahead_) {
+    failure->command = "av_frame_alloc()";
+    failure->error = AVERROR(ENOMEM);
+    return nullptr;
+  }
+  // The rewind reopens the file: by its absolute name, wherever the working directory goes.
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  source->path_ = ec ? path : absolute.string();
+  // What the header says is read now: later the read-ahead may be using the demuxer.
+  source->declaredWidth_ = decoder->codec->width;
+  source->declaredHeight_ = decoder->codec->height;
+  source->frameCountHint_ = FrameCountOf(decoder->format->streams[decoder->stream]);
+  source->decoder_ = std::move(decoder);
+  return source;
+}
 
 bool FfmpegMediaSource::ShowFirstFrame(Failure* failure) {
   if (!DecodeNext()) {
@@ -167,49 +211,49 @@ void FfmpegMediaSource::Fail(int error) {
   lastError_ = ErrorText(error);
 }
 
-// The next picture of the video stream into frame_. Damaged packets and pictures are passed
-// over; the end of the file or a read error drains the decoder, and then the clip ends.
 bool FfmpegMediaSource::DecodeNext() {
-  if (!decoder_) return false;
-  Decoder& d = *decoder_;
-  int cause = 0;  // why the clip ends, when it ends for another reason than its end
-  int damaged = 0;
-  for (;;) {
-    int r = avcodec_receive_frame(d.codec, next_);
-    if (r == 0) {
-      std::swap(frame_, next_);
-      av_frame_unref(next_);
-      return true;
-    }
-    if (r == AVERROR_EOF) {
-      Fail(cause ? cause : r);
+  pictureReady_ = false;
+  if (aheadPending_) {
+    readAhead_.Wait();
+    aheadPending_ = false;
+    if (!aheadDecoded_) {
+      Fail(aheadError_);
       return false;
     }
-    if (r != AVERROR(EAGAIN)) {
-      cause = r;
-      if (++damaged > 64) {  // a decoder that only fails has nothing more to show
-        Fail(cause);
-        return false;
-      }
-      continue;
+    std::swap(frame_, ahead_);
+    av_frame_unref(ahead_);
+    if (aheadConverted_) {
+      std::swap(picture_, aheadPicture_);
+      pictureReady_ = true;
     }
-    if (d.drained) {  // cannot happen with a working decoder; never loop on it
-      Fail(cause ? cause : AVERROR_EOF);
-      return false;
-    }
-    r = av_read_frame(d.format, d.packet);
-    if (r < 0) {
-      if (r != AVERROR_EOF) cause = r;
-      avcodec_send_packet(d.codec, nullptr);
-      d.drained = true;
-      continue;
-    }
-    if (d.packet->stream_index == d.stream) {
-      r = avcodec_send_packet(d.codec, d.packet);
-      if (r < 0 && r != AVERROR(EAGAIN)) cause = r;
-    }
-    av_packet_unref(d.packet);
+    return true;
   }
+  if (!decoder_) return false;
+  int error = 0;
+  if (!ReceivePicture(*decoder_, next_, &error)) {
+    Fail(error);
+    return false;
+  }
+  std::swap(frame_, next_);
+  av_frame_unref(next_);
+  return true;
+}
+
+void FfmpegMediaSource::StartReadAhead() {
+  if (aheadPending_ || ended_ || replayFirst_ || !decoder_ || width_ <= 0 || height_ <= 0) return;
+  aheadPending_ = true;
+  aheadPicture_.resize(size_t(width_) * size_t(height_) * 3);
+  readAhead_.Start([this] {
+    aheadDecoded_ = ReceivePicture(*decoder_, ahead_, &aheadError_);
+    aheadConverted_ = aheadDecoded_ && ConvertToPicture(toAhead_, ahead_, aheadPicture_.data());
+  });
+}
+
+void FfmpegMediaSource::DropReadAhead() {
+  if (!aheadPending_) return;
+  readAhead_.Wait();
+  aheadPending_ = false;
+  av_frame_unref(ahead_);
 }
 
 bool FfmpegMediaSource::Step(int n) {
@@ -297,6 +341,7 @@ bool FfmpegMediaSource::NoteFrame() {
 
 bool FfmpegMediaSource::JumpTo(const KeyFrame& key) {
   if (!decoder_ || missedJumps_ > 0) return false;
+  DropReadAhead();
   Decoder& d = *decoder_;
   if (av_seek_frame(d.format, d.stream, key.pts, AVSEEK_FLAG_BACKWARD) >= 0) {
     avcodec_flush_buffers(d.codec);
@@ -347,6 +392,7 @@ bool FfmpegMediaSource::Rewind() {
 bool FfmpegMediaSource::Reopen() {
   // The old decoder goes first: its threads would otherwise slow the new one down. After a
   // failed reopen every step fails, so nothing needs it any more.
+  DropReadAhead();
   decoder_.reset();
   Failure failure;
   decoder_ = OpenDecoder(path_, &failure);
@@ -366,8 +412,8 @@ bool FfmpegMediaSource::Reopen() {
 namespace {
 
 // A converter for pictures like frame into rows of format at the first frame's size, in the
-// stream's own colour matrix and range. It runs on the caller's thread: slice threads of its
-// own would compete with the decoder's and make the whole slower.
+// stream's own colour matrix and range. Slice threads of its own would compete with the
+// decoder's: measured, they made the whole no faster.
 SwsContext* NewConverter(const AVFrame* frame, int width, int height, AVPixelFormat format) {
   SwsContext* c = sws_alloc_context();
   if (!c) return nullptr;
@@ -390,29 +436,42 @@ SwsContext* NewConverter(const AVFrame* frame, int width, int height, AVPixelFor
 
 }  // namespace
 
-SwsContext* FfmpegMediaSource::ConverterTo(Converter& converter, int format) {
-  const int key[4] = {frame_->format, frame_->width, frame_->height,
-                      int(frame_->colorspace) * 2 + (FullRange(frame_) ? 1 : 0)};
+SwsContext* FfmpegMediaSource::ConverterTo(Converter& converter, const AVFrame* frame, int format) const {
+  const int key[4] = {frame->format, frame->width, frame->height,
+                      int(frame->colorspace) * 2 + (FullRange(frame) ? 1 : 0)};
   // A picture of another size than frame 1 (a stream that changes size) is scaled to it, so
   // every image of one open video has the same size.
   if (!converter.context || std::memcmp(key, converter.key, sizeof key) != 0) {
     sws_freeContext(converter.context);
-    converter.context = NewConverter(frame_, width_, height_, AVPixelFormat(format));
+    converter.context = NewConverter(frame, width_, height_, AVPixelFormat(format));
     std::memcpy(converter.key, key, sizeof key);
   }
-  if (!converter.context) lastError_ = "sws_init_context: cannot convert this picture format";
   return converter.context;
 }
 
-// The frame on screen into height_ rows of width_ pixels starting at rows, stride bytes apart
-// (negative: upwards in memory).
-bool FfmpegMediaSource::Convert(Converter& converter, int format, uint8_t* rows, int stride) {
-  if (!frame_->data[0] || width_ <= 0 || height_ <= 0) return false;
-  SwsContext* context = ConverterTo(converter, format);
+// A frame into height_ rows of width_ pixels starting at rows, stride bytes apart (negative:
+// upwards in memory). Touches nothing but the converter, so the read-ahead can run it.
+bool FfmpegMediaSource::ConvertFrame(Converter& converter, const AVFrame* frame, int format, uint8_t* rows,
+                                     int stride) const {
+  if (!frame->data[0] || width_ <= 0 || height_ <= 0) return false;
+  SwsContext* context = ConverterTo(converter, frame, format);
   if (!context) return false;
   uint8_t* planes[4] = {rows, nullptr, nullptr, nullptr};
   const int strides[4] = {stride, 0, 0, 0};
-  return sws_scale(context, frame_->data, frame_->linesize, 0, frame_->height, planes, strides) == height_;
+  return sws_scale(context, frame->data, frame->linesize, 0, frame->height, planes, strides) == height_;
+}
+
+// A frame as a picture: RGB rows bottom-up (the top row of the frame is the picture's last).
+bool FfmpegMediaSource::ConvertToPicture(Converter& converter, const AVFrame* frame, uint8_t* picture) const {
+  const int stride = 3 * width_;
+  return ConvertFrame(converter, frame, AV_PIX_FMT_RGB24, picture + ptrdiff_t(height_ - 1) * stride, -stride);
+}
+
+// The frame on screen, on the caller's thread.
+bool FfmpegMediaSource::Convert(Converter& converter, int format, uint8_t* rows, int stride) {
+  if (ConvertFrame(converter, frame_, format, rows, stride)) return true;
+  if (frame_->data[0] && !converter.context) lastError_ = "sws_init_context: cannot convert this picture format";
+  return false;
 }
 
 std::vector<uint8_t> FfmpegMediaSource::CurrentImage() {
@@ -432,7 +491,18 @@ std::vector<uint8_t> FfmpegMediaSource::CurrentImage() {
 
 bool FfmpegMediaSource::CurrentPicture(ImageBuffer& target) {
   if (target.m_nWidth != width_ || target.m_nHeight != height_ || target.bytes.empty()) return false;
-  // The picture's rows go bottom-up: the top row of the frame is the picture's last.
-  const int stride = 3 * width_;
-  return Convert(toPicture_, AV_PIX_FMT_RGB24, target.Pixel(0, height_ - 1), -stride);
+  bool done = false;
+  if (pictureReady_ && picture_.size() == target.bytes.size()) {
+    // The read-ahead converted this frame already: its picture changes places with the old one.
+    std::swap(target.bytes, picture_);
+    pictureReady_ = false;
+    done = true;
+  } else {
+    pictureReady_ = false;
+    const int stride = 3 * width_;
+    done = Convert(toPicture_, AV_PIX_FMT_RGB24, target.Pixel(0, height_ - 1), -stride);
+  }
+  // A caller that captures a frame is likely to step on and capture the next one too.
+  if (done) StartReadAhead();
+  return done;
 }

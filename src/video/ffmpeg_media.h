@@ -1,5 +1,6 @@
-// The media layer on FFmpeg: the video stream of one file, decoded frame by frame on the
-// caller's thread. Audio and every other stream are discarded unread by the demuxer.
+// The media layer on FFmpeg: the video stream of one file, decoded frame by frame. Audio and
+// every other stream are discarded unread by the demuxer. After a capture, a helper thread
+// decodes and converts the next frame while the caller works on the captured one.
 #pragma once
 
 #include <memory>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "video/media.h"
+#include "video/worker.h"
 
 struct SwsContext;
 struct AVFrame;
@@ -35,8 +37,8 @@ class FfmpegMediaSource final : public MediaSource {
   // caller looks at the declared size, then calls ShowFirstFrame.
   static std::unique_ptr<FfmpegMediaSource> Open(const std::string& path, Failure* failure);
   // The frame size the stream's header declares; 0 when it does not say.
-  int DeclaredWidth() const;
-  int DeclaredHeight() const;
+  int DeclaredWidth() const { return declaredWidth_; }
+  int DeclaredHeight() const { return declaredHeight_; }
   // Decodes frame 1 and fixes the size of every bitmap handed out to its size. Fails with
   // AVERROR_EOF when the stream has no frame.
   bool ShowFirstFrame(Failure* failure);
@@ -51,7 +53,7 @@ class FfmpegMediaSource final : public MediaSource {
   std::vector<uint8_t> CurrentImage() override;
   // The same pixels in one conversion, when target has the frame's size.
   bool CurrentPicture(ImageBuffer& target) override;
-  int FrameCountHint() const override;
+  int FrameCountHint() const override { return frameCountHint_; }
   std::string LastError() const override { return lastError_; }
   // Long steps that jumped to a key frame, and jumps that did not land and reopened instead.
   int Jumps() const { return jumps_; }
@@ -65,7 +67,12 @@ class FfmpegMediaSource final : public MediaSource {
     long long pts;
   };
   FfmpegMediaSource();
+  // The next frame into frame_: the read-ahead's, when there is one.
   bool DecodeNext();
+  // Has the helper decode the frame after the one on screen and convert it to a picture.
+  void StartReadAhead();
+  // Waits for the read-ahead and forgets its frame: the decoder is about to seek or close.
+  void DropReadAhead();
   void Fail(int error);
   bool Reopen();
   // After decoding the frame at position_: remembers its fingerprint and, for a key frame, where
@@ -87,10 +94,16 @@ class FfmpegMediaSource final : public MediaSource {
     SwsContext* context = nullptr;
     int key[4] = {-1, -1, -1, -1};
   };
-  SwsContext* ConverterTo(Converter& converter, int format);
+  SwsContext* ConverterTo(Converter& converter, const AVFrame* frame, int format) const;
+  bool ConvertFrame(Converter& converter, const AVFrame* frame, int format, uint8_t* rows, int stride) const;
+  bool ConvertToPicture(Converter& converter, const AVFrame* frame, uint8_t* picture) const;
   bool Convert(Converter& converter, int format, uint8_t* rows, int stride);
   Converter toBitmap_;
   Converter toPicture_;
+  Converter toAhead_;  // the read-ahead's own
+  int declaredWidth_ = 0;
+  int declaredHeight_ = 0;
+  int frameCountHint_ = 0;
   int width_ = 0;
   int height_ = 0;
   int position_ = 0;          // frames stepped since the open or the rewind; 0 = before frame 1
@@ -107,4 +120,17 @@ class FfmpegMediaSource final : public MediaSource {
   int jumps_ = 0;
   int missedJumps_ = 0;  // after one, this file's long steps decode plainly: its jumps land wrong
   std::string lastError_;
+
+  // The read-ahead. While one is pending the helper owns the decoder, ahead_, toAhead_ and
+  // aheadPicture_; the caller's thread waits for it before it uses any of them.
+  Worker readAhead_;
+  bool aheadPending_ = false;
+  AVFrame* ahead_ = nullptr;
+  bool aheadDecoded_ = false;
+  int aheadError_ = 0;  // why the stream ended, when it did
+  bool aheadConverted_ = false;
+  std::vector<uint8_t> aheadPicture_;
+  // The frame on screen as a picture, when the read-ahead converted it and nobody took it yet.
+  std::vector<uint8_t> picture_;
+  bool pictureReady_ = false;
 };
