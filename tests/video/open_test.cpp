@@ -55,7 +55,11 @@ TEST_P(EveryContainer, StepsEveryFrameOnceInOrderAndRewindsToTheSamePixels) {
   for (int index = 1; index < clip.frames; ++index) {
     StepFrames(t.ws, 1, 20);
     ASSERT_FALSE(t.ws.m_bStepFailed) << "frame " << index + 1;
-    ASSERT_EQ(ReadFrameCode(Capture(t)), index);
+    // The capture takes the picture the read-ahead made while the test looked at the frame
+    // before: it must be this frame's, in the same colours as a fresh conversion.
+    const ImageBuffer captured = Capture(t);
+    ASSERT_EQ(ReadFrameCode(captured), index);
+    ASSERT_EQ(captured.bytes, CaptureThroughBitmap(t).bytes) << "frame " << index + 1;
   }
   EXPECT_EQ(t.ws.m_nFrameNumber, clip.frames);
   // The end of the clip: the step fails, and so does every further one.
