@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <future>
 
 #include "app/analyze.h"
 #include "app/trajectory_plot.h"
@@ -228,16 +229,29 @@ bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSumm
   };
   for (const TableFile& f : kTableFiles)
     if (!write(f.file, TableFileText(ws.tables, f.table))) return false;
-  for (const TableFile& f : kSlotFiles) {
-    const ImageBuffer* slot = FindSlot(ws, f.table);
-    if (!slot) continue;
-    if (!WriteBitmapFile(*slot, (dir / f.file).string(), &why)) {
-      *error = "cannot write " + (dir / f.file).string() + ": " + why;
-      return false;
+  // The bitmaps go to disk while the plot is drawn.
+  std::string bitmapError;
+  auto bitmaps = std::async(std::launch::async, [&] {
+    std::string reason;
+    for (const TableFile& f : kSlotFiles) {
+      const ImageBuffer* slot = FindSlot(ws, f.table);
+      if (slot && !WriteBitmapFile(*slot, (dir / f.file).string(), &reason)) {
+        bitmapError = "cannot write " + (dir / f.file).string() + ": " + reason;
+        return false;
+      }
     }
+    return true;
+  });
+  std::string plotError;
+  const bool plotted = ws.tables.vtr3DCoordinate.empty() || WritePlot(ws, (dir / "trajectory.png").string(), &plotError);
+  if (!bitmaps.get()) {
+    *error = bitmapError;
+    return false;
   }
   if (!write("3d_coordinate.csv", CoordinateCsv(ws.tables.vtr3DCoordinate))) return false;
-  if (!ws.tables.vtr3DCoordinate.empty() && !WritePlot(ws, (dir / "trajectory.png").string(), error))
+  if (!plotted) {
+    *error = plotError;
     return false;
+  }
   return write("summary.json", SummaryJson(ws, *summary));
 }
