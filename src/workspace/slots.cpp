@@ -9,11 +9,21 @@ ImageBuffer* FindSlot(Workspace& ws, std::string_view name) {
   std::unique_ptr<ImageBuffer>* slots[6] = {&ws.m_pCurrentFrame, &ws.m_pPreviousFrame, &ws.m_pTemporary,
                                             &ws.m_pCandidateMap, &ws.m_pSpline,        &ws.m_pResultPicture};
   for (int i = 0; i < 6; ++i)
-    if (kSlotNames[i] == name) return slots[i]->get();
+    if (kSlotNames[i] == name) {
+      if (i < 2) FinishBackup(ws);
+      return slots[i]->get();
+    }
   return nullptr;
 }
 
+void FinishBackup(Workspace& ws) {
+  if (!ws.m_bBackupPending) return;
+  ws.m_bBackupPending = false;
+  ws.m_pPreviousFrame->bytes = ws.m_pCurrentFrame->bytes;
+}
+
 void AllocateSlots(Workspace& ws) {
+  ws.m_bBackupPending = false;
   for (auto* slot : {&ws.m_pCurrentFrame, &ws.m_pPreviousFrame, &ws.m_pTemporary, &ws.m_pCandidateMap,
                      &ws.m_pSpline, &ws.m_pResultPicture})
     *slot = std::make_unique<ImageBuffer>(ws.m_nWidth, ws.m_nHeight);
@@ -61,10 +71,10 @@ void CmdCopy(Workspace& ws) {
 
 void CmdBackupImage(Workspace& ws) {
   ws.UpdateData(true);
-  ImageBuffer* current = FindSlot(ws, "Current Frame");
-  ImageBuffer* previous = FindSlot(ws, "Previous Frame");
-  if (current && previous && current->size() == previous->size())
-    std::copy(current->bytes.begin(), current->bytes.end(), previous->bytes.begin());
+  const ImageBuffer* current = ws.m_pCurrentFrame.get();
+  const ImageBuffer* previous = ws.m_pPreviousFrame.get();
+  // The copy waits for whoever needs it first (see m_bBackupPending).
+  if (current && previous && current->size() == previous->size()) ws.m_bBackupPending = true;
 }
 
 void RestoreStartDirectory(Workspace& ws) {

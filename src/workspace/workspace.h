@@ -74,8 +74,13 @@ struct Workspace {
   // --- frame size and the six image slots (absent until a video is opened) ---
   int m_nWidth = 0;
   int m_nHeight = 0;
+  // Reach these two through FindSlot: "Previous Frame" may still be owed the backup below.
   std::unique_ptr<ImageBuffer> m_pCurrentFrame;
   std::unique_ptr<ImageBuffer> m_pPreviousFrame;
+  // "Backup Image" ran and "Previous Frame" does not hold the copy yet. The next capture into
+  // "Current Frame" replaces every byte of it, so it hands the old bytes to "Previous Frame" by
+  // exchanging the buffers; anything else that asks for either slot first gets the copy made.
+  bool m_bBackupPending = false;
   std::unique_ptr<ImageBuffer> m_pTemporary;
   std::unique_ptr<ImageBuffer> m_pCandidateMap;
   std::unique_ptr<ImageBuffer> m_pSpline;

@@ -38,7 +38,7 @@ TEST(StepAnalysis, TheFirstStepOfAPassOnlyKeepsTheFrame) {
                                              "Analyzing Frame 1.......", "Analyzing Frame 2........"}));
   EXPECT_TRUE(f.ws.m_bPreviousValid);
   EXPECT_EQ(f.ws.m_nFrameNumber, 2);
-  EXPECT_EQ(f.ws.m_pPreviousFrame->bytes, f.Frame(1).bytes);
+  EXPECT_EQ(FindSlot(f.ws, "Previous Frame")->bytes, f.Frame(1).bytes);
   EXPECT_EQ(CountWith(*f.ws.m_pCandidateMap, 0, 0), 320 * 240);
   EXPECT_TRUE(f.ws.tables.vtrCandidateInformation.empty());
 }
@@ -56,7 +56,7 @@ TEST(Steps, ShowEightProgressTextsWithTheFrameNumberOfTheMoment) {
     for (int dots = 1; dots <= 7; ++dots) expected.push_back(name + "2" + std::string(size_t(dots), '.'));
     expected.push_back(name + "3........");
     EXPECT_EQ(f.ui.Events(name), expected);
-    EXPECT_EQ(f.ws.m_pPreviousFrame->bytes, f.Frame(2).bytes);
+    EXPECT_EQ(FindSlot(f.ws, "Previous Frame")->bytes, f.Frame(2).bytes);
   }
 }
 
@@ -230,6 +230,32 @@ TEST(GetImage, MarksTheNodeWindowsOfThisFrameOnlyWhileAmending) {
     CmdGetImage(f.ws);
     EXPECT_EQ(f.ws.m_pCurrentFrame->bytes, expected.bytes) << c.what;
   }
+}
+
+// "Backup Image" leaves its copy to the next capture, which hands over the replaced bytes;
+// whoever reaches either slot before that sees the copy made.
+TEST(GetImage, AfterABackupTheReplacedFrameBecomesThePreviousFrame) {
+  ClipFixture f;
+  CmdGetImage(f.ws);
+  CmdBackupImage(f.ws);
+  StepFrames(f.ws, 1, 20);
+  CmdGetImage(f.ws);
+  EXPECT_EQ(FindSlot(f.ws, "Current Frame")->bytes, f.Frame(2).bytes);
+  EXPECT_EQ(FindSlot(f.ws, "Previous Frame")->bytes, f.Frame(1).bytes);
+
+  // Changed after the backup: the previous frame keeps what the backup saw.
+  CmdBackupImage(f.ws);
+  ImageBuffer* current = FindSlot(f.ws, "Current Frame");
+  current->bytes[0] ^= 0xFF;
+  const std::vector<uint8_t> changed = current->bytes;
+  EXPECT_EQ(FindSlot(f.ws, "Previous Frame")->bytes, f.Frame(2).bytes);
+
+  // A capture that fails after a backup leaves the frame, and the backup holds it too.
+  CmdBackupImage(f.ws);
+  f.ws.m_pMedia->Rewind();
+  CmdGetImage(f.ws);
+  EXPECT_EQ(FindSlot(f.ws, "Current Frame")->bytes, changed);
+  EXPECT_EQ(FindSlot(f.ws, "Previous Frame")->bytes, changed);
 }
 
 TEST(PassVerb, TakesAnalysisOrFineTuneAndNeedsAVideo) {

@@ -121,7 +121,7 @@ TEST(Slots, LookupIsExactAndCommandsNeedAVideo) {
 
   ws.m_pCurrentFrame->bytes.assign(18, 7);
   CmdBackupImage(ws);
-  EXPECT_EQ(ws.m_pPreviousFrame->bytes, std::vector<uint8_t>(18, 7));
+  EXPECT_EQ(FindSlot(ws, "Previous Frame")->bytes, std::vector<uint8_t>(18, 7));
   ws.m_strPrimary = "Current Frame";
   ws.m_strSecondary = "Current Frame";
   CmdCopy(ws);  // the same slot: unchanged
