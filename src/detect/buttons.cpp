@@ -4,11 +4,11 @@
 std::vector<Button> DetectButtons() {
   return {
       {"Get Image", CmdGetImage},
-      {"Find White", CmdFindWhite},
-      {"Find Diff", CmdFindDiff},
+      {"Find White", [](Workspace& ws) { CmdFindWhite(ws); }},
+      {"Find Diff", [](Workspace& ws) { CmdFindDiff(ws); }},
       {"Dilation", CmdDilation},
       {"Erosion", CmdErosion},
-      {"Filter", CmdFilter},
+      {"Filter", [](Workspace& ws) { CmdFilter(ws); }},
       {"Find Cand.", CmdFindCand},
       {"Compare", CmdCompare},
       {"Select", CmdSelect},

@@ -2,22 +2,21 @@
 #include "detect/detect.h"
 #include "workspace/commands.h"
 
-void CmdFindWhite(Workspace& ws) {
+MarkedArea CmdFindWhite(Workspace& ws) {
   ws.UpdateData(true);
-  FindWhitePixels(FindSlot(ws, "Current Frame"), FindSlot(ws, "Candidate Map"), ws.m_nIntensityThreshold,
-                  ws.m_nColorDiffThreshold, ws.m_fSearchRegion);
+  return FindWhitePixels(FindSlot(ws, "Current Frame"), FindSlot(ws, "Candidate Map"), ws.m_nIntensityThreshold,
+                         ws.m_nColorDiffThreshold, ws.m_fSearchRegion);
 }
 
-void CmdFindDiff(Workspace& ws) {
+MarkedArea CmdFindDiff(Workspace& ws) {
   ws.UpdateData(true);
   ImageBuffer* map = FindSlot(ws, "Candidate Map");
   int px = 0, py = 0;
-  if (FindNearestSplinePoint(ws.tables.vtrSplineCoordinate, ws.m_nFrameNumber, &px, &py)) {
-    FindDifferencePixels(FindSlot(ws, "Current Frame"), FindSlot(ws, "Previous Frame"), map,
-                         ws.m_nSearchWindowSize, ws.m_nDifferenceThreshold, px, py);
-  } else if (map) {
-    ClearImage(*map);
-  }
+  if (FindNearestSplinePoint(ws.tables.vtrSplineCoordinate, ws.m_nFrameNumber, &px, &py))
+    return FindDifferencePixels(FindSlot(ws, "Current Frame"), FindSlot(ws, "Previous Frame"), map,
+                                ws.m_nSearchWindowSize, ws.m_nDifferenceThreshold, px, py);
+  if (map) ClearImage(*map);
+  return {};
 }
 
 void CmdDilation(Workspace& ws) {
@@ -32,14 +31,16 @@ void CmdErosion(Workspace& ws) {
 
 // A closing, then an opening, each step exactly as its own button makes it. The steps share the
 // area that can hold marks, found once (a map is mostly empty outside the search region).
-void CmdFilter(Workspace& ws) {
+void CmdFilter(Workspace& ws, const MarkedArea* mapMarks) {
   ImageBuffer* lastSource = nullptr;
   MarkedArea band;
   for (bool dilate : {true, false, false, true}) {
     ws.UpdateData(true);
     ImageBuffer* source = FindSlot(ws, ws.m_strFilterSource);
     ImageBuffer* work = FindSlot(ws, "Temporary");
-    if (source != lastSource) band = FindMarkedArea(source, work);
+    // What the map's maker said holds only until the first step changes the map.
+    const bool fresh = !lastSource && source && source == FindSlot(ws, "Candidate Map");
+    if (source != lastSource) band = FindMarkedArea(source, work, fresh ? mapMarks : nullptr);
     lastSource = source;
     if (dilate)
       DilateMap(source, work, ws.m_nSEWidth, ws.m_nSEHeight, &band);

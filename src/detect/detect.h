@@ -35,13 +35,23 @@ PixelRegion RegionPixels(const PositionRect& region, int width, int height);
 int WindowWidth(int N, float widthHeightRatio);
 int MinimumFill(int N, float ballWindowRatio, float widthHeightRatio);
 
+// The columns [x0, x1) and rows [y0, y1) of a map outside which its bytes are all 0 (empty when
+// x0 >= x1 or y0 >= y1).
+struct MarkedArea {
+  int x0 = 0;
+  int x1 = 0;
+  int y0 = 0;
+  int y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
 // --- white detection ---
 
 // Clears target, then marks (byte 0 = 255) every pixel of the region in source whose mean
 // exceeds intensityThreshold and whose colour difference (B-G)^2 + (R-B)^2 is below
-// colorDiffThreshold^2.
-void FindWhitePixels(const ImageBuffer* source, ImageBuffer* target, int intensityThreshold,
-                     int colorDiffThreshold, const PositionRect& region);
+// colorDiffThreshold^2. Returns the area of the marks (the whole target when it did nothing).
+MarkedArea FindWhitePixels(const ImageBuffer* source, ImageBuffer* target, int intensityThreshold,
+                           int colorDiffThreshold, const PositionRect& region);
 
 // --- frame difference and morphology ---
 
@@ -49,24 +59,21 @@ void FindWhitePixels(const ImageBuffer* source, ImageBuffer* target, int intensi
 // when that row lies less than one frame away; px and py are untouched when the table is empty.
 bool FindNearestSplinePoint(const std::vector<PlanePoint>& rows, int frame, int* px, int* py);
 // Clears target, then marks the pixels within 3N - 1 of (px, py) in both directions whose mean
-// brightening from previous to current (darkening counted as 0) exceeds T.
-void FindDifferencePixels(const ImageBuffer* current, const ImageBuffer* previous, ImageBuffer* target,
-                          int N, int T, int px, int py);
+// brightening from previous to current (darkening counted as 0) exceeds T. Returns the area of
+// the marks (the whole target when it did nothing).
+MarkedArea FindDifferencePixels(const ImageBuffer* current, const ImageBuffer* previous, ImageBuffer* target,
+                                int N, int T, int px, int py);
 // Dilation and erosion of byte 0 by an SW x SH element anchored at its lower-left pixel; work
 // ends up holding source as it was. Erosion also clears bytes 1 and 2 of every pixel.
-// The columns [x0, x1) and rows [y0, y1) outside which source and work are 0 in every byte: the
-// operations need not visit the rest, and each one widens the area to what it may have written.
-struct MarkedArea {
-  int x0 = 0;
-  int x1 = 0;
-  int y0 = 0;
-  int y1 = 0;
-};
-MarkedArea FindMarkedArea(const ImageBuffer* source, const ImageBuffer* work);
+// The area outside which source and work are 0 in every byte: the operations need not visit the
+// rest, and each one widens the area to what it may have written. sourceMarks, when given, is
+// known to hold every mark of source (its maker just said so), and only work is read.
+MarkedArea FindMarkedArea(const ImageBuffer* source, const ImageBuffer* work,
+                          const MarkedArea* sourceMarks = nullptr);
 void DilateMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, MarkedArea* area = nullptr);
 void ErodeMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, MarkedArea* area = nullptr);
 // Closing, then opening: dilation, erosion, erosion, dilation.
-void FilterMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH);
+void FilterMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, const MarkedArea* sourceMarks = nullptr);
 
 // --- candidate windows ---
 
@@ -119,11 +126,13 @@ void DrawWindowMarker(int A, int B, const ImageBuffer& source, ImageBuffer& targ
 // --- the button commands ---
 
 void CmdGetImage(Workspace& ws);   // "Get Image"; in amend or manual mode also marks the node windows
-void CmdFindWhite(Workspace& ws);  // "Find White"
-void CmdFindDiff(Workspace& ws);   // "Find Diff"
+// "Find White" and "Find Diff" return the area of the marks they made in "Candidate Map".
+MarkedArea CmdFindWhite(Workspace& ws);  // "Find White"
+MarkedArea CmdFindDiff(Workspace& ws);   // "Find Diff"
 void CmdDilation(Workspace& ws);   // "Dilation"
 void CmdErosion(Workspace& ws);    // "Erosion"
-void CmdFilter(Workspace& ws);     // "Filter"
+// "Filter"; mapMarks, when given, holds every mark "Candidate Map" has (its maker just said so).
+void CmdFilter(Workspace& ws, const MarkedArea* mapMarks = nullptr);
 void CmdFindCand(Workspace& ws);   // "Find Cand."
 void CmdCompare(Workspace& ws);    // "Compare"
 void CmdSelect(Workspace& ws);     // "Select"

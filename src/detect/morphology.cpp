@@ -50,23 +50,39 @@ int EndOfMarked(const uint8_t* row, int from, int W) {
 
 }  // namespace
 
-MarkedArea FindMarkedArea(const ImageBuffer* source, const ImageBuffer* work) {
-  if (!SameSize(source, work)) return {};
-  const int W = source->m_nWidth;
+namespace {
+
+// The area of the marks of the images (one or two of one size).
+MarkedArea MarksOf(const ImageBuffer* a, const ImageBuffer* b) {
+  const int W = a->m_nWidth;
+  auto zero = [&](int y) { return RowIsZero(a, y) && (!b || RowIsZero(b, y)); };
   // Rows from both ends inwards, then in the rows between, columns from both ends: a mostly
   // empty map costs a read of its empty part only.
-  int y0 = 0, y1 = source->m_nHeight;
-  while (y0 < y1 && RowIsZero(source, y0) && RowIsZero(work, y0)) ++y0;
-  while (y1 > y0 && RowIsZero(source, y1 - 1) && RowIsZero(work, y1 - 1)) --y1;
+  int y0 = 0, y1 = a->m_nHeight;
+  while (y0 < y1 && zero(y0)) ++y0;
+  while (y1 > y0 && zero(y1 - 1)) --y1;
   int x0 = W, x1 = 0;
   for (int y = y0; y < y1; ++y)
-    for (const ImageBuffer* image : {source, work}) {
+    for (const ImageBuffer* image : {a, b}) {
+      if (!image) continue;
       const uint8_t* row = image->Pixel(0, y);
       x0 = FirstMarked(row, x0);
       x1 = EndOfMarked(row, x1, W);
     }
-  if (x0 >= x1) return {0, 0, y0, y0};
+  if (x0 >= x1) return {};
   return {x0, x1, y0, y1};
+}
+
+}  // namespace
+
+MarkedArea FindMarkedArea(const ImageBuffer* source, const ImageBuffer* work, const MarkedArea* sourceMarks) {
+  if (!SameSize(source, work)) return {};
+  if (!sourceMarks) return MarksOf(source, work);
+  const MarkedArea s = AreaOf(source, sourceMarks);
+  const MarkedArea w = MarksOf(work, nullptr);
+  if (s.empty()) return w;
+  if (w.empty()) return s;
+  return {std::min(s.x0, w.x0), std::max(s.x1, w.x1), std::min(s.y0, w.y0), std::max(s.y1, w.y1)};
 }
 
 void DilateMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, MarkedArea* area) {
@@ -152,8 +168,8 @@ void ErodeMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, MarkedArea
   for (int y = std::max(a.y0, a.y1 - SH + 1); y < a.y1; ++y) clearRow(y);
 }
 
-void FilterMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH) {
-  MarkedArea band = FindMarkedArea(source, work);
+void FilterMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, const MarkedArea* sourceMarks) {
+  MarkedArea band = FindMarkedArea(source, work, sourceMarks);
   DilateMap(source, work, SW, SH, &band);
   ErodeMap(source, work, SW, SH, &band);
   ErodeMap(source, work, SW, SH, &band);

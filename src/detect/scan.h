@@ -2,9 +2,11 @@
 // detected pixels.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
+#include "detect/detect.h"
 #include "workspace/image.h"
 
 // The buffer is there and its bytes agree with its size.
@@ -20,6 +22,37 @@ inline bool SameSize(const ImageBuffer* a, const ImageBuffer* b) {
 // is the fastest scan the library offers).
 inline bool AllZero(const uint8_t* p, int pixels) {
   return pixels <= 0 || (p[0] == 0 && std::memcmp(p, p + 1, 3 * size_t(pixels) - 1) == 0);
+}
+
+// Sets the bytes n from p on to 0 unless they are 0 already: a map is mostly empty, and reading
+// it costs less than writing it.
+inline void ClearUnlessClear(uint8_t* p, size_t n) {
+  if (n > 0 && !(p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0)) std::memset(p, 0, n);
+}
+
+// Sets every byte of the map outside the columns [x0, x1) of the rows [y0, y1) to 0; the caller
+// writes every byte inside. The rectangle lies within the map.
+inline void ClearAround(ImageBuffer& map, int x0, int x1, int y0, int y1) {
+  const int W = map.m_nWidth, H = map.m_nHeight;
+  const bool none = x0 >= x1 || y0 >= y1;
+  for (int y = 0; y < H; ++y) {
+    uint8_t* row = map.Pixel(0, y);
+    if (none || y < y0 || y >= y1) {
+      ClearUnlessClear(row, 3 * size_t(W));
+    } else {
+      ClearUnlessClear(row, 3 * size_t(x0));
+      ClearUnlessClear(row + 3 * size_t(x1), 3 * size_t(W - x1));
+    }
+  }
+}
+
+// Grows area to hold the pixels [first, last] of row y.
+inline void AddRun(MarkedArea& area, int y, int first, int last) {
+  if (area.empty()) {
+    area = {first, last + 1, y, y + 1};
+    return;
+  }
+  area = {std::min(area.x0, first), std::max(area.x1, last + 1), std::min(area.y0, y), std::max(area.y1, y + 1)};
 }
 
 // Calls visit(first, last) for every run of pixels of the row whose byte 0 is 255, left to

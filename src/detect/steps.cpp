@@ -23,12 +23,9 @@ void RunStep(Workspace& ws, bool fineTune, bool display) {
     ws.m_bPreviousValid = true;
   } else {
     ShowProgress(ws, fineTune, 2);
-    if (fineTune)
-      CmdFindDiff(ws);
-    else
-      CmdFindWhite(ws);
+    const MarkedArea marks = fineTune ? CmdFindDiff(ws) : CmdFindWhite(ws);
     ShowProgress(ws, fineTune, 3);
-    CmdFilter(ws);
+    CmdFilter(ws, &marks);
     ShowProgress(ws, fineTune, 4);
     CmdFindCand(ws);
     ShowProgress(ws, fineTune, 5);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "detect/detect.h"
 #include "detect/reference_detect.h"
@@ -38,11 +39,15 @@ class Random {
     return map;
   }
 
-  // A frame of random colours, many of them near grey and bright, so that the thresholds matter.
+  // A frame of random colours, many of them near grey and bright, so that the thresholds matter;
+  // or, as most of a real frame is, a dark one with a few bright specks.
   ImageBuffer Frame(int w, int h) {
     ImageBuffer frame(w, h);
+    const double bright = Pick({0.5, 0.5, 0.01});
     for (size_t i = 0; i < frame.bytes.size(); i += 3) {
-      if (Chance(0.5)) {
+      if (bright < 0.5 && !Chance(bright)) {
+        for (int c = 0; c < 3; ++c) frame.bytes[i + size_t(c)] = uint8_t(Int(0, 99));
+      } else if (Chance(0.5)) {
         const int grey = Int(120, 255);
         for (int c = 0; c < 3; ++c) frame.bytes[i + size_t(c)] = uint8_t(std::clamp(grey + Int(-40, 40), 0, 255));
       } else {
@@ -65,6 +70,29 @@ class Random {
 
 constexpr int kTrials = 1000;
 
+// The smallest area outside which every byte of the map is 0.
+MarkedArea BoundsOf(const ImageBuffer& map) {
+  MarkedArea a{map.m_nWidth, 0, map.m_nHeight, 0};
+  for (int y = 0; y < map.m_nHeight; ++y)
+    for (int x = 0; x < map.m_nWidth; ++x) {
+      const uint8_t* p = map.Pixel(x, y);
+      if (p[0] == 0 && p[1] == 0 && p[2] == 0) continue;
+      a = {std::min(a.x0, x), std::max(a.x1, x + 1), std::min(a.y0, y), std::max(a.y1, y + 1)};
+    }
+  return a.empty() ? MarkedArea{} : a;
+}
+
+// The area a stage says its marks lie in holds them all, and no more.
+void ExpectBounds(const MarkedArea& said, const ImageBuffer& map, int trial) {
+  const MarkedArea real = BoundsOf(map);
+  if (real.empty()) {
+    EXPECT_TRUE(said.empty()) << "trial " << trial;
+    return;
+  }
+  EXPECT_EQ(std::tie(said.x0, said.x1, said.y0, said.y1), std::tie(real.x0, real.x1, real.y0, real.y1))
+      << "trial " << trial;
+}
+
 TEST(OptimisedStages, FindWhitePixelsMatchesThePlainReading) {
   Random random(1);
   for (int trial = 0; trial < kTrials; ++trial) {
@@ -73,9 +101,10 @@ TEST(OptimisedStages, FindWhitePixelsMatchesThePlainReading) {
     ImageBuffer fast = random.Map(w, h), plain = fast;
     const int intensity = random.Int(100, 220), colourDiff = random.Int(-40, 60);
     const PositionRect region = random.Region();
-    FindWhitePixels(&frame, &fast, intensity, colourDiff, region);
+    const MarkedArea marks = FindWhitePixels(&frame, &fast, intensity, colourDiff, region);
     reference::FindWhitePixels(frame, plain, intensity, colourDiff, region);
     ASSERT_EQ(fast.bytes, plain.bytes) << "trial " << trial;
+    ExpectBounds(marks, fast, trial);
   }
 }
 
@@ -87,9 +116,10 @@ TEST(OptimisedStages, FindDifferencePixelsMatchesThePlainReading) {
     ImageBuffer fast = random.Map(w, h), plain = fast;
     const int N = random.WindowHeight(), T = random.Int(-5, 80);
     const int px = random.Int(-40, w + 40), py = random.Int(-40, h + 40);
-    FindDifferencePixels(&current, &previous, &fast, N, T, px, py);
+    const MarkedArea marks = FindDifferencePixels(&current, &previous, &fast, N, T, px, py);
     reference::FindDifferencePixels(current, previous, plain, N, T, px, py);
     ASSERT_EQ(fast.bytes, plain.bytes) << "trial " << trial;
+    ExpectBounds(marks, fast, trial);
   }
 }
 
@@ -117,12 +147,17 @@ TEST(OptimisedStages, DilationErosionAndFilterMatchThePlainReading) {
         ErodeMap(&fast, &fastWork, SW, SH);
         reference::ErodeMap(plain, plainWork, SW, SH);
         break;
-      default:
-        FilterMap(&fast, &fastWork, SW, SH);
+      default: {
+        // Every other filter is told where the source's marks lie, as its maker tells it: the
+        // exact area or one that reaches further.
+        MarkedArea marks = BoundsOf(fast);
+        if (trial % 4 == 2) marks = {std::max(0, marks.x0 - 3), marks.x1 + 2, marks.y0 - 1, marks.y1 + 5};
+        FilterMap(&fast, &fastWork, SW, SH, trial % 4 == 0 ? nullptr : &marks);
         reference::DilateMap(plain, plainWork, SW, SH);
         reference::ErodeMap(plain, plainWork, SW, SH);
         reference::ErodeMap(plain, plainWork, SW, SH);
         reference::DilateMap(plain, plainWork, SW, SH);
+      }
     }
     ASSERT_EQ(fast.bytes, plain.bytes) << "trial " << trial << " SE " << SW << " x " << SH;
     ASSERT_EQ(fastWork.bytes, plainWork.bytes) << "trial " << trial;

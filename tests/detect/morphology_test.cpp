@@ -92,7 +92,8 @@ TEST(Morphology, MissingMismatchedOrSharedImagesChangeNothing) {
   const ImageBuffer before = map;
   using Op = void (*)(ImageBuffer*, ImageBuffer*, int, int);
   const Op ops[] = {[](ImageBuffer* s, ImageBuffer* w, int sw, int sh) { DilateMap(s, w, sw, sh); },
-                    [](ImageBuffer* s, ImageBuffer* w, int sw, int sh) { ErodeMap(s, w, sw, sh); }, FilterMap};
+                    [](ImageBuffer* s, ImageBuffer* w, int sw, int sh) { ErodeMap(s, w, sw, sh); },
+                    [](ImageBuffer* s, ImageBuffer* w, int sw, int sh) { FilterMap(s, w, sw, sh); }};
   for (Op op : ops) {
     op(&map, nullptr, 2, 2);
     op(nullptr, &map, 2, 2);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "detect/detect.h"
 #include "detect/images.h"
@@ -60,6 +62,19 @@ TEST(FindWhitePixels, ThresholdsAreStrictAndRedGreenIsLeftOut) {
       {"negative intensity threshold", 0, 0, 0, -1, 35, true},
   };
   for (const Case& c : cases) EXPECT_EQ(IsWhite(c.r, c.g, c.b, c.intensity, c.colourDiff), c.white) << c.what;
+}
+
+// Rows are read sixteen pixels at a time and a group no byte of which exceeds the threshold is
+// passed over: a pixel just bright enough is found wherever it falls in a group.
+TEST(FindWhitePixels, APixelJustAboveTheThresholdIsFoundAnywhereInADarkRow) {
+  for (int at : {0, 7, 15, 16, 31, 32, 39}) {
+    ImageBuffer frame = Solid(40, 2, 150, 150, 150), map(40, 2);
+    std::fill_n(frame.Pixel(at, 1), 3, uint8_t(151));
+    const MarkedArea marks = FindWhitePixels(&frame, &map, 150, 35, WholeFrame());
+    EXPECT_EQ(CountWith(map, 0, 255), 1) << at;
+    EXPECT_EQ(map.Pixel(at, 1)[0], 255) << at;
+    EXPECT_EQ(std::make_tuple(marks.x0, marks.x1, marks.y0, marks.y1), std::make_tuple(at, at + 1, 1, 2)) << at;
+  }
 }
 
 TEST(FindWhitePixels, MarksOnlyTheRegionAndClearsTheWholeMapFirst) {
