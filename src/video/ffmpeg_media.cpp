@@ -386,6 +386,13 @@ bool FfmpegMediaSource::Rewind() {
     ended_ = false;
     return true;
   }
+  // A file whose jumps land goes back by a jump to frame 1, which keeps the decoder and its
+  // threads; the frames after it are checked as after any jump.
+  if (!keyFrames_.empty() && keyFrames_.front().position == 1 && JumpTo(keyFrames_.front())) {
+    replayFirst_ = true;
+    position_ = 0;
+    return true;
+  }
   return Reopen();
 }
 

@@ -46,8 +46,9 @@ class FfmpegMediaSource final : public MediaSource {
   int Height() const { return height_; }
 
   bool Step(int n) override;
-  // Reopens the file: the plain rewind that gives frame 1 back exactly for every container
-  // (seeking lands on the wrong frame for some of them).
+  // Back before frame 1: by a jump to frame 1 when this file's jumps land (checked as every
+  // jump is), else by reopening the file, the plain rewind that gives frame 1 back exactly for
+  // every container (seeking lands on the wrong frame for some of them).
   bool Rewind() override;
   // A 24-bit top-down bitmap, converted from the decoded picture only when asked for.
   std::vector<uint8_t> CurrentImage() override;

@@ -120,18 +120,31 @@ TEST(BadInput, ATruncatedAviOpensWithTheFramesItStillHas) {
   EXPECT_EQ(ReadFrameCode(Capture(t)), 0);
 }
 
-TEST(BadInput, AStepAfterTheFileVanishedFailsAsTheEndOfTheClip) {
-  TempDir dir;
-  const std::string path = MakeClip(dir, {"", "gone.avi", Encoding("mjpeg", "yuvj420p"), 48, 32, 6});
-  TestWorkspace t;
-  OpenFile(t, path);
-  StepFrames(t.ws, 3, 500);
-  std::filesystem::remove(path);
-  Stop(t.ws);  // the rewind reopens the file, which is gone
-  EXPECT_TRUE(t.ws.m_bStepFailed);
-  EXPECT_EQ(t.ws.m_nFrameNumber, 1);
-  StepFrames(t.ws, 1, 20);
-  EXPECT_TRUE(t.ws.m_bStepFailed);
+// A clip whose jumps land rewinds by a jump in the file it holds open, so it plays on after the
+// file is deleted; one that must be reopened (an MPEG elementary stream, whose seeks miss) ends
+// there instead.
+TEST(BadInput, AFileThatVanishedPlaysOnOnlyWhileItNeedsNoReopening) {
+  struct Case {
+    ClipCase clip;
+    bool playsOn;
+  } cases[] = {{{"", "gone.avi", Encoding("mjpeg", "yuvj420p"), 48, 32, 6}, true},
+               {{"", "gone.m1v", Encoding("mpeg1video", "yuv420p", "", 2), 48, 32, 6}, false}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = MakeClip(dir, c.clip);
+    TestWorkspace t;
+    OpenFile(t, path);
+    StepFrames(t.ws, 5, 500);  // the whole clip: its key frames are known
+    Stop(t.ws);                // the elementary stream's jump misses: it reopens from now on
+    StepFrames(t.ws, 3, 500);
+    std::filesystem::remove(path);
+    Stop(t.ws);
+    EXPECT_EQ(t.ws.m_bStepFailed, !c.playsOn) << c.clip.file;
+    EXPECT_EQ(t.ws.m_nFrameNumber, 1);
+    StepFrames(t.ws, 1, 20);
+    EXPECT_EQ(t.ws.m_bStepFailed, !c.playsOn) << c.clip.file;
+    if (c.playsOn) EXPECT_EQ(ReadFrameCode(Capture(t)), 1);
+  }
 }
 
 }  // namespace
