@@ -222,10 +222,7 @@ bool FfmpegMediaSource::DecodeNext() {
     }
     std::swap(frame_, ahead_);
     av_frame_unref(ahead_);
-    if (aheadConverted_) {
-      std::swap(picture_, aheadPicture_);
-      pictureReady_ = true;
-    }
+    pictureReady_ = aheadConverted_;
     return true;
   }
   if (!decoder_) return false;
@@ -242,10 +239,11 @@ bool FfmpegMediaSource::DecodeNext() {
 void FfmpegMediaSource::StartReadAhead() {
   if (aheadPending_ || ended_ || replayFirst_ || !decoder_ || width_ <= 0 || height_ <= 0) return;
   aheadPending_ = true;
-  aheadPicture_.resize(size_t(width_) * size_t(height_) * 3);
+  // Into the buffer the capture just gave back: the most recently used one.
+  picture_.resize(size_t(width_) * size_t(height_) * 3);
   readAhead_.Start([this] {
     aheadDecoded_ = ReceivePicture(*decoder_, ahead_, &aheadError_);
-    aheadConverted_ = aheadDecoded_ && ConvertToPicture(toAhead_, ahead_, aheadPicture_.data());
+    aheadConverted_ = aheadDecoded_ && ConvertToPicture(toAhead_, ahead_, picture_.data());
   });
 }
 

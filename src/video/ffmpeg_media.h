@@ -123,15 +123,15 @@ class FfmpegMediaSource final : public MediaSource {
   std::string lastError_;
 
   // The read-ahead. While one is pending the helper owns the decoder, ahead_, toAhead_ and
-  // aheadPicture_; the caller's thread waits for it before it uses any of them.
+  // picture_; the caller's thread waits for it before it uses any of them.
   Worker readAhead_;
   bool aheadPending_ = false;
   AVFrame* ahead_ = nullptr;
   bool aheadDecoded_ = false;
   int aheadError_ = 0;  // why the stream ended, when it did
   bool aheadConverted_ = false;
-  std::vector<uint8_t> aheadPicture_;
-  // The frame on screen as a picture, when the read-ahead converted it and nobody took it yet.
+  // The read-ahead's picture of its frame; once that frame is on screen, its picture until a
+  // capture takes it (pictureReady_).
   std::vector<uint8_t> picture_;
   bool pictureReady_ = false;
 };
