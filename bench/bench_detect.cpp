@@ -102,8 +102,9 @@ void BM_AnalysisStep(benchmark::State& state) {
   const long before = g_allocations;
   for (auto _ : state) {
     ws.tables.vtrCandidateInformation.clear();
-    CmdFindWhite(ws);
-    if (stages >= kFilter) CmdFilter(ws);
+    // As a step does it: the filter is told where Find White's marks lie.
+    const MarkedArea marks = CmdFindWhite(ws);
+    if (stages >= kFilter) CmdFilter(ws, &marks);
     if (stages >= kFindCand) CmdFindCand(ws);
     if (stages >= kCompare) CmdCompare(ws);
     benchmark::DoNotOptimize(ws.m_pCandidateMap->bytes.data());
