@@ -48,10 +48,6 @@ int EndOfMarked(const uint8_t* row, int from, int W) {
   return i > begin ? int((i - 1) / 3) + 1 : from;
 }
 
-}  // namespace
-
-namespace {
-
 // The area of the marks of the images (one or two of one size).
 MarkedArea MarksOf(const ImageBuffer* a, const ImageBuffer* b) {
   const int W = a->m_nWidth;
@@ -78,11 +74,7 @@ MarkedArea MarksOf(const ImageBuffer* a, const ImageBuffer* b) {
 MarkedArea FindMarkedArea(const ImageBuffer* source, const ImageBuffer* work, const MarkedArea* sourceMarks) {
   if (!SameSize(source, work)) return {};
   if (!sourceMarks) return MarksOf(source, work);
-  const MarkedArea s = AreaOf(source, sourceMarks);
-  const MarkedArea w = MarksOf(work, nullptr);
-  if (s.empty()) return w;
-  if (w.empty()) return s;
-  return {std::min(s.x0, w.x0), std::max(s.x1, w.x1), std::min(s.y0, w.y0), std::max(s.y1, w.y1)};
+  return Union(AreaOf(source, sourceMarks), MarksOf(work, nullptr));
 }
 
 void DilateMap(ImageBuffer* source, ImageBuffer* work, int SW, int SH, MarkedArea* area) {

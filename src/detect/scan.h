@@ -24,10 +24,10 @@ inline bool AllZero(const uint8_t* p, int pixels) {
   return pixels <= 0 || (p[0] == 0 && std::memcmp(p, p + 1, 3 * size_t(pixels) - 1) == 0);
 }
 
-// Sets the bytes n from p on to 0 unless they are 0 already: a map is mostly empty, and reading
-// it costs less than writing it.
-inline void ClearUnlessClear(uint8_t* p, size_t n) {
-  if (n > 0 && !(p[0] == 0 && std::memcmp(p, p + 1, n - 1) == 0)) std::memset(p, 0, n);
+// Sets the 3 * pixels bytes from p on to 0 unless they are 0 already: a map is mostly empty, and
+// reading it costs less than writing it.
+inline void ClearUnlessClear(uint8_t* p, int pixels) {
+  if (!AllZero(p, pixels)) std::memset(p, 0, 3 * size_t(pixels));
 }
 
 // Sets every byte of the map outside the columns [x0, x1) of the rows [y0, y1) to 0; the caller
@@ -38,22 +38,23 @@ inline void ClearAround(ImageBuffer& map, int x0, int x1, int y0, int y1) {
   for (int y = 0; y < H; ++y) {
     uint8_t* row = map.Pixel(0, y);
     if (none || y < y0 || y >= y1) {
-      ClearUnlessClear(row, 3 * size_t(W));
+      ClearUnlessClear(row, W);
     } else {
-      ClearUnlessClear(row, 3 * size_t(x0));
-      ClearUnlessClear(row + 3 * size_t(x1), 3 * size_t(W - x1));
+      ClearUnlessClear(row, x0);
+      ClearUnlessClear(row + 3 * size_t(x1), W - x1);
     }
   }
 }
 
-// Grows area to hold the pixels [first, last] of row y.
-inline void AddRun(MarkedArea& area, int y, int first, int last) {
-  if (area.empty()) {
-    area = {first, last + 1, y, y + 1};
-    return;
-  }
-  area = {std::min(area.x0, first), std::max(area.x1, last + 1), std::min(area.y0, y), std::max(area.y1, y + 1)};
+// The smallest area that holds both.
+inline MarkedArea Union(const MarkedArea& a, const MarkedArea& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
 }
+
+// Grows area to hold the pixels [first, last] of row y.
+inline void AddRun(MarkedArea& area, int y, int first, int last) { area = Union(area, {first, last + 1, y, y + 1}); }
 
 // Calls visit(first, last) for every run of pixels of the row whose byte 0 is 255, left to
 // right, over the columns [begin, end). Maps are mostly empty: an empty row is passed over at

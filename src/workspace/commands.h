@@ -9,8 +9,6 @@
 
 // --- image slots ---
 ImageBuffer* FindSlot(Workspace& ws, std::string_view name);
-// Makes the copy a "Backup Image" still owes "Previous Frame".
-void FinishBackup(Workspace& ws);
 // Allocates the six slots afresh at m_nWidth x m_nHeight, every byte 0.
 void AllocateSlots(Workspace& ws);
 void ResizePicture(Workspace& ws, int scale);

@@ -4,6 +4,17 @@
 #include "workspace/commands.h"
 #include "workspace/files.h"
 
+namespace {
+
+// Makes the copy a "Backup Image" still owes "Previous Frame".
+void FinishBackup(Workspace& ws) {
+  if (!ws.m_bBackupPending) return;
+  ws.m_bBackupPending = false;
+  ws.m_pPreviousFrame->bytes = ws.m_pCurrentFrame->bytes;
+}
+
+}  // namespace
+
 ImageBuffer* FindSlot(Workspace& ws, std::string_view name) {
   // In the order of kSlotNames.
   std::unique_ptr<ImageBuffer>* slots[6] = {&ws.m_pCurrentFrame, &ws.m_pPreviousFrame, &ws.m_pTemporary,
@@ -14,12 +25,6 @@ ImageBuffer* FindSlot(Workspace& ws, std::string_view name) {
       return slots[i]->get();
     }
   return nullptr;
-}
-
-void FinishBackup(Workspace& ws) {
-  if (!ws.m_bBackupPending) return;
-  ws.m_bBackupPending = false;
-  ws.m_pPreviousFrame->bytes = ws.m_pCurrentFrame->bytes;
 }
 
 void AllocateSlots(Workspace& ws) {

@@ -143,7 +143,9 @@ TEST(BadInput, AFileThatVanishedPlaysOnOnlyWhileItNeedsNoReopening) {
     EXPECT_EQ(t.ws.m_nFrameNumber, 1);
     StepFrames(t.ws, 1, 20);
     EXPECT_EQ(t.ws.m_bStepFailed, !c.playsOn) << c.clip.file;
-    if (c.playsOn) EXPECT_EQ(ReadFrameCode(Capture(t)), 1);
+    if (c.playsOn) {
+      EXPECT_EQ(ReadFrameCode(Capture(t)), 1);
+    }
   }
 }
 

@@ -115,7 +115,9 @@ TEST_P(EveryContainer, LongStepsAfterAPlainPassShowTheSamePixels) {
   ASSERT_NE(media, nullptr);
   std::printf("%s: %d jumps, %d missed\n", clip.name.c_str(), media->Jumps(), media->MissedJumps());
   // Every frame of an intra-only clip is a key frame: its long steps jump.
-  if (clip.format.codec == "mjpeg" || clip.format.codec == "rawvideo") EXPECT_GT(media->Jumps(), 0);
+  if (clip.format.codec == "mjpeg" || clip.format.codec == "rawvideo") {
+    EXPECT_GT(media->Jumps(), 0);
+  }
   // A long step past the end fails and leaves the last frame on screen.
   Stop(t.ws);
   StepFrames(t.ws, last + 5, 500);
