@@ -1,12 +1,12 @@
 #!/bin/sh
-# The test command: set up, build, run the suite, then build and run it once more with
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# The test command: set up, build, run the suite on a private Xvfb display, then build and run
+# it once more with AddressSanitizer and UndefinedBehaviorSanitizer.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 JOBS="$(nproc)"
 ./scripts/build.sh build
-(cd build && ctest --output-on-failure -j"$JOBS")
+(cd build && ../scripts/with-xvfb.sh ctest --output-on-failure -j"$JOBS")
 ./scripts/build.sh build-asan -DZELVARO_SANITIZE=ON -DZELVARO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$(pwd)/../tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j"$JOBS")
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$(pwd)/../tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 ../scripts/with-xvfb.sh ctest --output-on-failure -j"$JOBS")
 echo "test: all tests passed, plain and with the sanitizers"

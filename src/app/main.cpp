@@ -15,6 +15,7 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
+    {"gui", "zelvaro gui [VIDEO]           the desktop window (also: zelvaro with no arguments)", GuiCommand},
     {"run", "zelvaro run SCRIPT|-          workspace commands, one per line", RunCommand},
     {"sample", "zelvaro sample OUT.avi        writes the built-in synthetic pitch clip", SampleCommand},
     {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet]", AnalyzeCommand},
@@ -30,7 +31,12 @@ int Usage(std::ostream& out, int code) {
 
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "C");
-  if (argc < 2) return Usage(std::cerr, 2);
+  if (argc < 2) {
+    if (!DisplayAvailable()) return Usage(std::cerr, 2);
+    static char gui[] = "gui";
+    char* args[] = {gui, nullptr};
+    return GuiCommand(1, args);
+  }
   const std::string name = argv[1];
   if (name == "-h" || name == "--help" || name == "help") return Usage(std::cout, 0);
   for (const Subcommand& s : kSubcommands)

@@ -37,6 +37,7 @@ HRESULT StepFrames(Workspace& ws, int n, int tries) {
     ws.m_bStepFailed = true;
   } else {
     ws.m_bStepFailed = false;
+    if (n > 0) ws.ui->ShowVideoFrame(ws);
     ws.UpdateData(true);
     ws.m_nFrameNumber += n > 0 ? n : 0;
     ws.UpdateData(false);

@@ -4,6 +4,9 @@
 HRESULT TeardownGraph(Workspace& ws) {
   ws.ui->StopTimer(kPlayTimer);
   ws.m_nPlayTimer = 0;
-  ws.m_pMedia.reset();
+  if (ws.m_pMedia) {
+    ws.m_pMedia.reset();
+    ws.ui->ShowVideoFrame(ws);
+  }
   return ws.m_hr;
 }

@@ -50,6 +50,9 @@ class Frontend {
   virtual void ResizePicture(int /*width*/, int /*height*/) {}
   virtual void RepaintWindow() {}
   virtual void ShowFileName(const std::string& /*path*/) {}
+  // The frame on screen changed (a step, a rewind, an open or a teardown): the video screen
+  // shows the media source's frame again, or black without one.
+  virtual void ShowVideoFrame(Workspace&) {}
   virtual void SetButtonCaption(int /*id*/, const std::string& /*caption*/) {}
   virtual void StartTimer(int /*id*/, int /*milliseconds*/) {}
   virtual void StopTimer(int /*id*/) {}

@@ -1,0 +1,3 @@
+#include "desktop/configure_sheet.h"
+
+void RunConfigureSheet(Workspace&, QWidget*) {}

@@ -1,0 +1,3 @@
+#include "desktop/viewer_screen.h"
+
+QImage RunDesktopViewer(Workspace&, QWidget*) { return {}; }
