@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QOpenGLContext>
 #include <QtOpenGLWidgets/QOpenGLWidget>
@@ -42,7 +43,15 @@ class BoxFrontend : public HeadlessFrontend {
   }
 };
 
-uint32_t g_now = 0;
+// The replay's clock stands still.
+uint32_t StillClock() { return 1000; }
+
+// A step of a test run: done once ms milliseconds and frames frames have passed since the last.
+struct Step {
+  int ms;
+  std::function<void()> run;
+  int frames = 2;
+};
 
 struct ViewerScreen : testing::Test {
   BoxFrontend ui;
@@ -74,17 +83,37 @@ struct ViewerScreen : testing::Test {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.activateWindow();
-    g_now = 0;
+    ws.clock = StillClock;
   }
   void TearDown() override { ViewerResourceFolders() = savedFolders; }
 
-  // Runs the viewer; the steps run one after the other at the given milliseconds into it.
-  QImage Run(std::vector<std::pair<int, std::function<void()>>> steps) {
-    int at = 0;
-    for (auto& [delay, step] : steps) {
-      at += delay;
-      QTimer::singleShot(at, &window, step);
-    }
+  // Runs the viewer and its steps one after the other.
+  QImage Run(std::vector<Step> steps) {
+    size_t next = 0;
+    int frames = 0, framesThen = 0;
+    QElapsedTimer since;
+    since.start();
+    QTimer poll;
+    QPointer<QOpenGLWidget> counted;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      if (!counted && Surface()) {
+        counted = Surface();
+        QObject::connect(counted, &QOpenGLWidget::frameSwapped, [&] { ++frames; });
+      }
+      if (next < steps.size() && since.elapsed() > 10000) {  // never hang the suite
+        ADD_FAILURE() << "step " << next << " waited in vain for frames";
+        next = steps.size();
+        if (QWidget* box = QApplication::activeModalWidget()) QTest::keyClick(box, Qt::Key_Escape);
+        Key(Qt::Key_Escape);
+      }
+      if (next >= steps.size() || since.elapsed() < steps[next].ms || frames - framesThen < steps[next].frames)
+        return;
+      const size_t now = next++;
+      steps[now].run();  // may open a box and return only when it closes
+      framesThen = frames;
+      since.restart();
+    });
+    poll.start(5);
     return RunDesktopViewer(ws, screen);
   }
   QOpenGLWidget* Surface() const { return screen->findChild<QOpenGLWidget*>(); }
@@ -122,10 +151,10 @@ SpacePoint Ahead(float d, float x, float y) {
 
 TEST_F(ViewerScreen, DrawsTheBlueBackgroundTheGreyLineAndBallsBrighteningTowardsTheForemost) {
   // Ten rows across the view, 3 m ahead; five balls (− 45 times) in fixed-step replay.
-  Line(10, Ahead(3, -0.9f, -0.3f), Ahead(3, 0.9f, -0.3f));
-  std::vector<std::pair<int, std::function<void()>>> steps = {{300, [this] { Key(Qt::Key_R); }}};
-  for (int i = 0; i < 45; ++i) steps.push_back({0, [this] { Key(Qt::Key_Minus); }});
-  steps.push_back({300, [this] { Key(Qt::Key_Escape); }});
+  Line(10, Ahead(3, -0.9f, -0.75f), Ahead(3, 0.9f, -0.75f));  // below the texts
+  std::vector<Step> steps = {{100, [this] { Key(Qt::Key_R); }}};
+  for (int i = 0; i < 45; ++i) steps.push_back({0, [this] { Key(Qt::Key_Minus); }, 0});
+  steps.push_back({100, [this] { Key(Qt::Key_Escape); }, 5});
   const QImage frame = Run(steps).convertToFormat(QImage::Format_RGB32);
   ASSERT_FALSE(frame.isNull());
   ASSERT_EQ(frame.size(), QSize(400, 260));
@@ -162,7 +191,7 @@ TEST_F(ViewerScreen, EachFunctionKeyChangesOnlyItsOwnText) {
   // One row low on the right: every frame is the same picture but for the texts.
   Line(1, Ahead(3, 0.6f, -0.6f), Ahead(3, 0.6f, -0.6f));
   QImage all, noHelp, noReadout, noName;
-  const QImage last = Run({{300, [&] { all = Grab(); Key(Qt::Key_F1); }},
+  const QImage last = Run({{100, [&] { all = Grab(); Key(Qt::Key_F1); }},
                            {200, [&] { noHelp = Grab(); Key(Qt::Key_F1); Key(Qt::Key_F2); }},
                            {200, [&] { noReadout = Grab(); Key(Qt::Key_F2); Key(Qt::Key_F3); }},
                            {200, [&] { noName = Grab(); Key(Qt::Key_F3); }},
@@ -203,7 +232,7 @@ TEST_F(ViewerScreen, BallsLieOverTheTexts) {
   // The one row right behind the key help's first line, near enough to be large.
   SpacePoint p = Ahead(0.8f, -0.25f, 0.2f);
   Line(1, p, p);
-  const QImage frame = Run({{300, [&] { Key(Qt::Key_Escape); }}}).convertToFormat(QImage::Format_RGB32);
+  const QImage frame = Run({{100, [&] { Key(Qt::Key_Escape); }}}).convertToFormat(QImage::Format_RGB32);
   const QPoint centre = Project(p);
   ASSERT_TRUE(QRect(0, 0, 400, 260).contains(centre));
   // Over the ball nothing of the text's colour remains, and it is not the plain background.
@@ -218,17 +247,17 @@ TEST_F(ViewerScreen, EscEndsTheViewerAndAClickEndsItWithoutRunningTheButtonsComm
   Line(30, Ahead(10, -1, 0), Ahead(2, 0.3f, -0.3f));
   QElapsedTimer timer;
   timer.start();
-  EXPECT_FALSE(Run({{300, [&] { Key(Qt::Key_Escape); }}}).isNull());
+  EXPECT_FALSE(Run({{100, [&] { Key(Qt::Key_Escape); }}}).isNull());
   EXPECT_LT(timer.elapsed(), 5000);
-  const QImage afterClick = Run({{300, [&] { QTest::mouseClick(button, Qt::LeftButton); }}});
+  const QImage afterClick = Run({{100, [&] { QTest::mouseClick(button, Qt::LeftButton); }}});
   EXPECT_FALSE(afterClick.isNull());
   EXPECT_EQ(commands, 0);
-  const QImage afterRight = Run({{300, [&] { QTest::mouseClick(screen, Qt::RightButton); }}});
+  const QImage afterRight = Run({{100, [&] { QTest::mouseClick(screen, Qt::RightButton); }}});
   EXPECT_FALSE(afterRight.isNull());
   // Keys typed while it runs go to the viewer, not to the focused button.
   button->setFocus();
   bool boxOpen = false;
-  Run({{300, [&] { QTest::keyClick(button, Qt::Key_Space); }},
+  Run({{100, [&] { QTest::keyClick(button, Qt::Key_Space); }},
        {200,
         [&] {
           // Space has no action: the key-help box, which takes its own Esc; the window's keys
@@ -237,7 +266,8 @@ TEST_F(ViewerScreen, EscEndsTheViewerAndAClickEndsItWithoutRunningTheButtonsComm
           boxOpen = box != nullptr;
           Key(Qt::Key_Escape);
           if (box) QTest::keyClick(box, Qt::Key_Escape);
-        }},
+        },
+        0},
        {200, [&] { Key(Qt::Key_Escape); }}});
   EXPECT_TRUE(boxOpen);
   EXPECT_EQ(commands, 0);
@@ -251,22 +281,25 @@ TEST_F(ViewerScreen, TheKeyHelpBoxIsARealBoxAndTheViewerStandsStillWhileItIsOpen
   Line(30, Ahead(10, -1, 0), Ahead(2, 0.3f, -0.3f));
   float open = 0, later = 0, after = 0;
   QString text;
-  Run({{300, [&] { Key(Qt::Key_3); }},
+  Run({{100, [&] { Key(Qt::Key_3); }},
        {100, [&] { QTest::keyClick(&window, Qt::Key_X, Qt::ShiftModifier); }},
-       {300,
+       {300, [&] {}, 0},  // the box is open: no frames
+       {0,
         [&] {
           auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
           ASSERT_NE(box, nullptr);
           text = box->text();
           open = ws.m_camSmoothed.fDistance;
-        }},
+        },
+        0},
        {300,
         [&] {
           later = ws.m_camSmoothed.fDistance;
           QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);  // the box's own key
-        }},
-       {300, [&] { after = ws.m_camSmoothed.fDistance; }},
-       {0, [&] { Key(Qt::Key_Escape); }}});
+        },
+        0},
+       {100, [&] { after = ws.m_camSmoothed.fDistance; }},
+       {0, [&] { Key(Qt::Key_Escape); }, 0}});
   EXPECT_TRUE(text.endsWith("Current Key Pressed: \tShift + X\t\nASCII Code: \t\t88\t")) << text.toStdString();
   EXPECT_TRUE(text.startsWith("<<Help Menu>>\n\n"));
   EXPECT_LT(open, 18.44f);  // the glide to the pitcher's view had begun
@@ -316,7 +349,7 @@ TEST_F(ViewerScreen, ViewThreeDWithAnEmptyTableDoesNothing) {
   EXPECT_EQ(ui.viewerRuns, 0);
   EXPECT_TRUE(ui.texts.empty());
   Line(3, Ahead(10, -1, 0), Ahead(2, 0.3f, -0.3f));
-  QTimer::singleShot(300, &window, [&] { Key(Qt::Key_Escape); });
+  QTimer::singleShot(300, &window, [&] { Key(Qt::Key_Escape); });  // the table is there: it runs
   CmdView3D(ws);
   EXPECT_EQ(ui.viewerRuns, 1);
 }
