@@ -13,8 +13,8 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kRadius = 0.93;
-constexpr int kSlices = 24;  // around the y axis
-constexpr int kStacks = 16;  // from pole to pole
+constexpr int kSlices = 16;  // around the y axis
+constexpr int kStacks = 12;  // from pole to pole
 
 // Numbers in the file never depend on the locale: printf's %f is used only in the C locale,
 // which this program never leaves.

@@ -355,3 +355,32 @@ TEST_F(ViewerScreen, ViewThreeDWithAnEmptyTableDoesNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// The clock of the picture: the replay 20 ms into the pitch.
+int g_pictureReads = 0;
+uint32_t PictureClock() { return g_pictureReads++ == 0 ? 1000 : 1020; }
+
+// The README's picture of the viewer: a pitch of 281 samples replayed from the pitcher's view
+// (3, then the glide), written to $ZELVARO_SCREENSHOTS/viewer.png when that is set.
+TEST_F(ViewerScreen, Picture) {
+  ws.tables.vtr3DCoordinate.clear();
+  const int n = 281;
+  for (int i = 0; i < n; ++i) {
+    const float s = float(i) / (n - 1);
+    ws.tables.vtr3DCoordinate.push_back(
+        {0.25f - 0.45f * s * s, 1.8f - 0.55f * s - 0.45f * s * s, 1.4752f + 16.9648f * s, int(450 * s)});
+  }
+  g_pictureReads = 0;
+  ws.clock = PictureClock;
+  const QImage frame = Run({{0, [&] { Key(Qt::Key_3); }}, {0, [&] { Key(Qt::Key_Escape); }, 250}});
+  EXPECT_NEAR(ws.m_camSmoothed.fDistance, 0, 0.01);
+  ASSERT_FALSE(frame.isNull());
+  if (const char* dir = std::getenv("ZELVARO_SCREENSHOTS")) {
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(frame.save(QString::fromLocal8Bit(dir) + "/viewer.png"));
+  }
+}
+
+}  // namespace
