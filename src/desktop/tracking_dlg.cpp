@@ -414,8 +414,12 @@ bool CTrackingDlg::eventFilter(QObject* watched, QEvent* event) {
     const QPoint windowPoint = widget->mapTo(this, mouse->position().toPoint());
     if (event->type() == QEvent::MouseMove) {
       PointerMoved(windowPoint, mouse->globalPosition().toPoint());
-    } else if (mouse->button() == Qt::RightButton) {
+      // Taken here, so that it does not travel on to the parents and count again.
+      return true;
+    }
+    if (mouse->button() == Qt::RightButton) {
       RightButtonDown(windowPoint, mouse->globalPosition().toPoint());
+      return true;
     }
   }
   return QDialog::eventFilter(watched, event);
