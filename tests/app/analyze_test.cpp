@@ -119,6 +119,8 @@ TEST(Analyze, ExitCodesAndBadInput) {
   EXPECT_EQ(Zelvaro("analyze a.avi --set m_nScale=big"), 2);
   EXPECT_EQ(Zelvaro("analyze a.avi --set m_nSearchWindowSize=0"), 2);
   EXPECT_EQ(Zelvaro("analyze a.avi --set m_fSearchRegion.fTop=3"), 2);
+  EXPECT_EQ(Zelvaro("analyze a.avi --set m_fFrameRate=0"), 2);
+  EXPECT_EQ(Zelvaro("analyze a.avi --set m_nFrameStride=-2"), 2);
 
   // A clip without a ball: 3, the (empty) tables still written.
   std::string error;
