@@ -262,6 +262,8 @@ std::optional<std::string> CTrackingDlg::ChooseFile(const FileDialog& dialog) {
   chooser.setObjectName("filedialog");
   // Qt's own dialog: the same on every desktop, and one the keyboard and the tests can drive.
   chooser.setOption(QFileDialog::DontUseNativeDialog);
+  // The list shows each filter's label as it stands; Qt matches the patterns given after it.
+  chooser.setOption(QFileDialog::HideNameFilterDetails);
   chooser.setAcceptMode(dialog.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   chooser.setFileMode(dialog.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   QStringList filters;
