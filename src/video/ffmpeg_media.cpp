@@ -167,39 +167,8 @@ int FrameCountOf(const AVStream* stream) {
   return 0;
 }
 
-// A multiply-xor hash, in four independent lanes, of every 32nd row of each plane and of its
-// last row, without the rows' padding. A jump that lands on other pixels spoils far more than a
-// few rows (the pictures that follow are predicted from it), and the look costs a few hundredths
-// of a decode.
-unsigned long long HashRow(unsigned long long h, const uint8_t* row, int bytes) {
-  unsigned long long lane[4] = {h, h ^ 0x9E3779B97F4A7C15ULL, h + 1, h ^ 0xC2B2AE3D27D4EB4FULL};
-  int x = 0;
-  for (; x + 32 <= bytes; x += 32)
-    for (int i = 0; i < 4; ++i) {
-      unsigned long long word;
-      std::memcpy(&word, row + x + 8 * i, 8);
-      lane[i] = (lane[i] ^ word) * 0x100000001B3ULL;
-    }
-  for (; x < bytes; ++x) lane[0] = (lane[0] ^ row[x]) * 0x100000001B3ULL;
-  return ((lane[0] * 31 + lane[1]) * 31 + lane[2]) * 31 + lane[3];
-}
-
-unsigned long long Fingerprint(const AVFrame* frame) {
-  unsigned long long h = 1469598103934665603ULL;
-  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
-  int lines[4] = {};
-  if (!desc || av_image_fill_linesizes(lines, AVPixelFormat(frame->format), frame->width) < 0) return 0;
-  for (int p = 0; p < 4 && frame->data[p]; ++p) {
-    const bool chroma = (p == 1 || p == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
-    const int rows = chroma ? AV_CEIL_RSHIFT(frame->height, desc->log2_chroma_h) : frame->height;
-    constexpr int kStep = 32;
-    auto row = [&](int y) { return frame->data[p] + ptrdiff_t(y) * frame->linesize[p]; };
-    for (int y = 0; y < rows; y += kStep) h = HashRow(h, row(y), lines[p]);
-    if (rows > 0 && (rows - 1) % kStep != 0) h = HashRow(h, row(rows - 1), lines[p]);
-  }
-  return h;
-}
-
+// What a frame's pixels come to, for telling whether a jump landed on the same pixels.
+unsigned long long Fingerprint(const AVFrame* frame);
 
 }  // namespace
 
@@ -352,6 +321,43 @@ bool FfmpegMediaSource::Step(int n) {
   }
   return true;
 }
+
+namespace {
+
+// A multiply-xor hash, in four independent lanes, of every 32nd row of each plane and of its
+// last row, without the rows' padding. A jump that lands on other pixels spoils far more than a
+// few rows (the pictures that follow are predicted from it), and the look costs a few hundredths
+// of a decode.
+unsigned long long HashRow(unsigned long long h, const uint8_t* row, int bytes) {
+  unsigned long long lane[4] = {h, h ^ 0x9E3779B97F4A7C15ULL, h + 1, h ^ 0xC2B2AE3D27D4EB4FULL};
+  int x = 0;
+  for (; x + 32 <= bytes; x += 32)
+    for (int i = 0; i < 4; ++i) {
+      unsigned long long word;
+      std::memcpy(&word, row + x + 8 * i, 8);
+      lane[i] = (lane[i] ^ word) * 0x100000001B3ULL;
+    }
+  for (; x < bytes; ++x) lane[0] = (lane[0] ^ row[x]) * 0x100000001B3ULL;
+  return ((lane[0] * 31 + lane[1]) * 31 + lane[2]) * 31 + lane[3];
+}
+
+unsigned long long Fingerprint(const AVFrame* frame) {
+  unsigned long long h = 1469598103934665603ULL;
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(AVPixelFormat(frame->format));
+  int lines[4] = {};
+  if (!desc || av_image_fill_linesizes(lines, AVPixelFormat(frame->format), frame->width) < 0) return 0;
+  for (int p = 0; p < 4 && frame->data[p]; ++p) {
+    const bool chroma = (p == 1 || p == 2) && !(desc->flags & AV_PIX_FMT_FLAG_RGB);
+    const int rows = chroma ? AV_CEIL_RSHIFT(frame->height, desc->log2_chroma_h) : frame->height;
+    constexpr int kStep = 32;
+    auto row = [&](int y) { return frame->data[p] + ptrdiff_t(y) * frame->linesize[p]; };
+    for (int y = 0; y < rows; y += kStep) h = HashRow(h, row(y), lines[p]);
+    if (rows > 0 && (rows - 1) % kStep != 0) h = HashRow(h, row(rows - 1), lines[p]);
+  }
+  return h;
+}
+
+}  // namespace
 
 bool FfmpegMediaSource::NoteFrame(const Passed* passed) {
   const long long pts = passed ? passed->pts : frame_->best_effort_timestamp;
