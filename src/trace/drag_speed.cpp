@@ -18,7 +18,7 @@ float DragSpeedAtFrame(const std::vector<PlanePoint>& spline, float frame, float
 
 float SecondsPerFrame(float framesPerSecond, int stride) {
   const float k = float(stride < 1 ? 1 : stride);
-  const bool nearNominal = std::fabs(framesPerSecond - 29.97f) <= 0.01f * 29.97f;
+  const bool nearNominal = std::fabs(framesPerSecond - kDefaultFrameRate) <= 0.01f * kDefaultFrameRate;
   if (nearNominal || !(framesPerSecond > 0)) return k * FRAME_TIME;
   return float(double(k) / double(framesPerSecond));
 }
