@@ -16,9 +16,8 @@ struct Start {
 
 // Starts the program (through this test binary's start-up mode) on a private display.
 Start StartOn(const std::string& screen) {
-  const char* source = std::getenv("ZELVARO_SOURCE");
+  const char* source = ZELVARO_SOURCE_DIR;
   Start start;
-  if (!source) return start;
   // This binary's path: /proc/self/exe in the command would name the shell.
   char self[4096] = {};
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -38,7 +37,6 @@ Start StartOn(const std::string& screen) {
 }  // namespace
 
 TEST(StartUp, RefusesSmallOrShallowDisplaysWithExitCode1) {
-  if (!std::getenv("ZELVARO_SOURCE")) GTEST_SKIP() << "ZELVARO_SOURCE is not set";
   for (const char* screen : {"800x600x24", "1024x768x16", "1023x768x24"}) {
     SCOPED_TRACE(screen);
     const Start start = StartOn(screen);
@@ -50,7 +48,6 @@ TEST(StartUp, RefusesSmallOrShallowDisplaysWithExitCode1) {
 }
 
 TEST(StartUp, TakesTheSmallestDisplayAndEndsWithExitCode0) {
-  if (!std::getenv("ZELVARO_SOURCE")) GTEST_SKIP() << "ZELVARO_SOURCE is not set";
   const Start start = StartOn("1024x768x24");
   EXPECT_EQ(start.exitCode, 0) << start.output;
   EXPECT_EQ(start.output.find("box:"), std::string::npos) << start.output;
