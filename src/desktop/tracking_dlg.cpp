@@ -111,9 +111,9 @@ CTrackingDlg::CTrackingDlg() {
     timers_[id] = timer;
   }
   ws_.ui = this;
-  // Without a window manager a window keeps the size it asks for: enough for every control.
-  setMinimumSize(sizeHint().boundedTo(QSize(1024, 740)));
-  resize(QSize(1024, 740).expandedTo(sizeHint()));
+  // Without a window manager a window keeps the size it is given: the smallest screen the
+  // program runs on, less a title bar and a panel; the layout's minimum holds every control.
+  resize(QSize(1024, 720).expandedTo(minimumSizeHint()));
   InitializeWorkspace(ws_);
   ShowVideoFrame(ws_);
   controls_.at(1001)->setFocus();
@@ -398,13 +398,15 @@ void CTrackingDlg::dropEvent(QDropEvent* event) {
   // The first file dropped; the run starts once the drop is over, so that the program the file
   // came from is not kept waiting.
   const QString path = urls.front().isLocalFile() ? urls.front().toLocalFile() : urls.front().toString();
-  QTimer::singleShot(0, this, [this, path] {
-    if (commandDepth_ > 0 || tornDown_) return;
-    ++commandDepth_;
-    DropFile(ws_, path.toStdString());
-    --commandDepth_;
-    if (closeRequested_) close();
-  });
+  QTimer::singleShot(0, this, [this, path] { OpenAsDropped(path.toStdString()); });
+}
+
+void CTrackingDlg::OpenAsDropped(const std::string& path) {
+  if (commandDepth_ > 0 || tornDown_) return;
+  ++commandDepth_;
+  DropFile(ws_, path);
+  --commandDepth_;
+  if (closeRequested_) close();
 }
 
 bool CTrackingDlg::eventFilter(QObject* watched, QEvent* event) {
