@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "workspace/workspace.h"
 
@@ -16,15 +17,18 @@ void Browse(Workspace& ws);
 // Opens m_szVideoFile: tears down the old video, empties the tables, opens the new one and
 // shows frame 1. A failure shows its boxes and leaves m_bVideoOpen clear.
 HRESULT OpenVideo(Workspace& ws);
-// The end of a successful open for any media source: m_bVideoOpen, the frame size from the
-// frame on screen, six fresh slots, the picture size, rewind to frame 1.
+// The end of a successful open for any media source: m_bVideoOpen, the frame rate and stride
+// (those the user did not set), the frame size from the frame on screen, six fresh slots, the
+// picture size, rewind to frame 1.
 HRESULT AttachVideo(Workspace& ws, std::unique_ptr<MediaSource> media);
 // Stops playback and gives up the open video.
 HRESULT TeardownGraph(Workspace& ws);
 
 // Moves n frames forward; on completion adds n to m_nFrameNumber and clears m_bStepFailed,
 // otherwise (the end of the clip) sets m_bStepFailed. A step of n <= 0 moves nothing and
-// completes, so the video never goes backwards.
+// completes, so the video never goes backwards. A frame here is a presented frame: with
+// m_nFrameStride k, one step moves k frames of the clip, and frame f is the clip's frame
+// 1 + (f - 1) x k.
 HRESULT StepFrames(Workspace& ws, int n, int tries);
 // "&Stop": rewinds to frame 1.
 void Stop(Workspace& ws);
@@ -39,6 +43,12 @@ bool CaptureFrame(Workspace& ws, ImageBuffer& target);
 // and absolute height in m_nWidth, m_nHeight. False, changing nothing, for a compressed or
 // malformed bitmap or one whose size differs from target's.
 bool ConvertDibToImage(Workspace& ws, const uint8_t* dib, size_t bytes, ImageBuffer& target);
+// The same conversion for any target of the bitmap's size, leaving the workspace alone.
+bool ConvertDib(const uint8_t* dib, size_t bytes, ImageBuffer& target);
+// What the renderer puts on a video screen of width x height pixels: the frame on screen
+// stretched over it (nearest neighbour), top-down, four bytes B, G, R, 0 per pixel; black
+// without a video or a frame.
+std::vector<uint8_t> RenderVideoScreen(MediaSource* media, int width, int height);
 // The width and absolute height a packed bitmap's header gives; false when it has no header.
 bool DibSize(const uint8_t* dib, size_t bytes, int* width, int* height);
 
@@ -47,3 +57,6 @@ HRESULT ShowFailedCommand(Workspace& ws, HRESULT code, const std::string& comman
 // An error box with the caption "Zelvaro", at most 1023 characters.
 void ShowErrorMessage(Workspace& ws, const char* format, ...) __attribute__((format(printf, 2, 3)));
 bool IsWindowsMediaFile(const std::string& path);
+
+// Whether the decoders of the common video formats are present; missing lists the absent ones.
+bool CommonDecodersPresent(std::string* missing);
