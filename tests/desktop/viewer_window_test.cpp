@@ -15,6 +15,7 @@ class ViewerWindow : public WindowTest {
   void SetUp() override {
     if (!QOpenGLContext().create()) GTEST_SKIP() << "no OpenGL on this platform";
     WindowTest::SetUp();
+    endViewers = false;  // these tests end it themselves
     for (int i = 0; i < 40; ++i)
       ws().tables.vtr3DCoordinate.push_back({0.01f * i, 1.6f - 0.01f * i, 1.4752f + 0.4f * i, 10 * i});
   }
