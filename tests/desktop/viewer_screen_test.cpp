@@ -363,7 +363,7 @@ int g_pictureReads = 0;
 uint32_t PictureClock() { return g_pictureReads++ == 0 ? 1000 : 1020; }
 
 // The README's picture of the viewer: a pitch of 281 samples replayed from the pitcher's view
-// (3, then the glide), written to $ZELVARO_SCREENSHOTS/viewer.png when that is set.
+// (3, then the glide), written to $ZELVARO_VIEWER_SCREENSHOT when that is set.
 TEST_F(ViewerScreen, Picture) {
   ws.tables.vtr3DCoordinate.clear();
   const int n = 281;
@@ -377,10 +377,7 @@ TEST_F(ViewerScreen, Picture) {
   const QImage frame = Run({{0, [&] { Key(Qt::Key_3); }}, {0, [&] { Key(Qt::Key_Escape); }, 250}});
   EXPECT_NEAR(ws.m_camSmoothed.fDistance, 0, 0.01);
   ASSERT_FALSE(frame.isNull());
-  if (const char* dir = std::getenv("ZELVARO_SCREENSHOTS")) {
-    std::filesystem::create_directories(dir);
-    EXPECT_TRUE(frame.save(QString::fromLocal8Bit(dir) + "/viewer.png"));
-  }
+  if (const char* shot = std::getenv("ZELVARO_VIEWER_SCREENSHOT")) EXPECT_TRUE(frame.save(QString::fromLocal8Bit(shot)));
 }
 
 }  // namespace
