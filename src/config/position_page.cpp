@@ -265,13 +265,11 @@ static std::string Decimal3(float v) {
 
 std::string PositionRecordsText(const PositionPage& page) {
   const PositionRect region = FlipVertical(page.m_posSearchRegion);
-  const PositionRect pitcher = FlipVertical(page.m_posPitcher);
-  const PositionRect catcher = FlipVertical(page.m_posCatcher);
   auto line = [](const char* name, const PositionRect& r) {
-    return std::string(name) + ": x " + Decimal3(r.fLeft) + ", top " + Decimal3(r.fTop) + ", bottom " +
+    return std::string(name) + ": x " + Decimal3(r.fLeft) + ",\ntop " + Decimal3(r.fTop) + ", bottom " +
            Decimal3(r.fBottom) + "\n";
   };
-  return "Search region: top " + Decimal3(region.fTop) + ", bottom " + Decimal3(region.fBottom) + ", left " +
-         Decimal3(region.fLeft) + ", right " + Decimal3(region.fRight) + "\n" + line("Pitcher", pitcher) +
-         line("Catcher", catcher);
+  return "Search region:\ntop " + Decimal3(region.fTop) + ", bottom " + Decimal3(region.fBottom) + ",\nleft " +
+         Decimal3(region.fLeft) + ", right " + Decimal3(region.fRight) + "\n" +
+         line("Pitcher", FlipVertical(page.m_posPitcher)) + line("Catcher", FlipVertical(page.m_posCatcher));
 }

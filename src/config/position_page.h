@@ -107,6 +107,6 @@ struct PositionPage {
   static PartShape ShapeOf(int part) { return part == kPartSearchRegion ? PartShape::Rectangle : PartShape::Line; }
 };
 
-// The three records as the workspace would receive them now, one line each, three decimals:
-// "Search region: top 0.800 bottom 0.300 left 0.280 right 0.750".
+// The three records as the workspace would receive them now, three decimals, two lines each:
+// "Search region:\ntop 0.800, bottom 0.300,\nleft 0.280, right 0.750\nPitcher: x 0.250,\n...".
 std::string PositionRecordsText(const PositionPage& page);

@@ -71,9 +71,9 @@ TEST_F(PageFixture, CopyingBackWithoutADragKeepsEveryBit) {
     EXPECT_EQ(got.fRight, want.fRight);
   }
   EXPECT_EQ(PositionRecordsText(page),
-            "Search region: top 0.800, bottom 0.300, left 0.280, right 0.750\n"
-            "Pitcher: x 0.250, top 0.620, bottom 0.100\n"
-            "Catcher: x 0.650, top 0.640, bottom 0.350\n");
+            "Search region:\ntop 0.800, bottom 0.300,\nleft 0.280, right 0.750\n"
+            "Pitcher: x 0.250,\ntop 0.620, bottom 0.100\n"
+            "Catcher: x 0.650,\ntop 0.640, bottom 0.350\n");
 }
 
 TEST_F(PageFixture, HitTestGivesPartAndGrip) {
