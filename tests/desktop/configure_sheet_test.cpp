@@ -17,6 +17,7 @@
 #include "config/position_page.h"
 #include "desktop/configure_pages.h"
 #include "desktop/configure_sheet.h"
+#include "desktop/window_fixture.h"
 #include "support/fixtures.h"
 #include "support/memory_media.h"
 #include "video/sample.h"
@@ -500,6 +501,37 @@ TEST(ConfigureSheet, ScreenshotOfThePositionPage) {
     }
     QTest::mouseClick(Find<QPushButton>(sheet, "1"), Qt::LeftButton);
   }));
+}
+
+// From the window: button 5 "&Configure" opens the sheet over the window's workspace, and its
+// question is a real box.
+TEST_F(WindowTest, ConfigureButtonOpensTheSheet) {
+  {
+    ModalScript user;
+    user.Then([](QWidget* modal) {
+          auto* sheet = qobject_cast<QDialog*>(modal);
+          ASSERT_NE(sheet, nullptr);
+          Drag(Find(*sheet, "1149"), {120, 230}, {200, 230});
+          // Cancel's question opens from the sheet's own loop, where the script answers it.
+          QTimer::singleShot(0, Find<QPushButton>(*sheet, "2"), &QPushButton::click);
+        })
+        .Box(QMessageBox::Ok);
+    Click(5);
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(user.shown, (QStringList{"Zelvaro Configure Menu", "Discard Changes?"}));
+  }
+  EXPECT_EQ(ws().m_fPitcherMark.fLeft, DefaultPitcherMark().fLeft);
+
+  ModalScript user;
+  user.Then([](QWidget* modal) {
+    auto* sheet = qobject_cast<QDialog*>(modal);
+    ASSERT_NE(sheet, nullptr);
+    Drag(Find(*sheet, "1149"), {120, 230}, {240, 230});
+    QTest::mouseClick(Find<QPushButton>(*sheet, "1"), Qt::LeftButton);
+  });
+  Click(5);
+  EXPECT_TRUE(user.Done());
+  EXPECT_EQ(ws().m_fPitcherMark.fLeft, 0.5f);
 }
 
 }  // namespace
