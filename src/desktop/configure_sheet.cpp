@@ -89,7 +89,6 @@ void CPropertySheetConfigure::OnApplyNow() {
 }
 
 void CPropertySheetConfigure::reject() {
-  sheet_.m_bApplyEnabled = apply_->isEnabled();
   if (sheet_.Cancel(ws_)) QDialog::reject();
 }
 
