@@ -74,22 +74,3 @@ struct PreviewCanvas {
 // ball's N = ((S * S * R) div 100 * B) div 100 pixels in grey over it, in columns of K (the
 // smallest K with K * K >= N) from the top; only what lies in the frame is drawn.
 void DrawBallPreview(PreviewCanvas& canvas, int S, int R, int B);
-
-// The sheet over both pages: its Apply button's state and its OK, Apply and Cancel.
-struct ConfigureSheet {
-  PositionPage position;
-  BaseballPage baseball;
-  bool m_bApplyEnabled = false;
-
-  // Both pages initialised; loading the Baseball page counts as a change, so Apply is enabled.
-  void Initialize(Workspace& ws, int picWidth = kPositionPictureWidth, int picHeight = kPositionPictureHeight);
-  void Modified() { m_bApplyEnabled = true; }
-  // OK and Apply: the Position page's copies, then the Baseball page's edits (a text that is
-  // not a whole number shows "Please enter an integer." and keeps its member) into the
-  // workspace. Returns the index of the edit that failed, or -1.
-  int CopyToWorkspace(Workspace& ws, const std::array<std::string, 3>& baseballTexts);
-  int Apply(Workspace& ws, const std::array<std::string, 3>& baseballTexts);
-  // True when the sheet may close: at once after Apply, otherwise when the user answers OK to
-  // "Discard Changes?".
-  bool Cancel(Workspace& ws);
-};

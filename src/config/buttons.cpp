@@ -1,4 +1,4 @@
-#include "config/configure.h"
+#include "config/sheet.h"
 #include "workspace/buttons.h"
 #include "workspace/workspace.h"
 

@@ -10,7 +10,7 @@
 #include <array>
 #include <string>
 
-#include "config/baseball_page.h"
+#include "config/sheet.h"
 
 class QLabel;
 class QPushButton;

@@ -1,13 +1,11 @@
-// The Baseball page (values, repair, preview) and the sheet's OK, Apply and Cancel.
+// The Baseball page: its values, the repair of what is typed, and the preview.
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <cstdlib>
 
 #include "config/baseball_page.h"
-#include "config/configure.h"
 #include "support/fixtures.h"
-#include "workspace/buttons.h"
 
 namespace {
 
@@ -171,52 +169,6 @@ TEST(BallPreview, SmallLargeAndAbsurdValues) {
     EXPECT_EQ(n.grey, c.grey) << c.what;
     EXPECT_EQ(n.other, 0) << c.what;
   }
-}
-
-TEST(ConfigureSheet, CancelAsksUntilApplied) {
-  TestWorkspace t;
-  ConfigureSheet sheet;
-  sheet.Initialize(t.ws);
-  EXPECT_TRUE(sheet.m_bApplyEnabled);  // loading the values counts as a change
-
-  t.ui.answers = {BoxAnswer::Cancel};
-  EXPECT_FALSE(sheet.Cancel(t.ws));
-  ASSERT_EQ(t.ui.boxes.size(), 1u);
-  EXPECT_EQ(t.ui.boxes[0].text, "Discard Changes?");
-  EXPECT_EQ(t.ui.boxes[0].icon, BoxIcon::Question);
-  EXPECT_EQ(t.ui.boxes[0].buttons, BoxButtons::OkCancel);
-  t.ui.answers = {BoxAnswer::Ok};
-  EXPECT_TRUE(sheet.Cancel(t.ws));
-
-  sheet.baseball.m_nWindowSize = 30;
-  EXPECT_EQ(sheet.Apply(t.ws, {"30", "150", "20"}), -1);
-  EXPECT_EQ(t.ws.m_nSearchWindowSize, 30);
-  EXPECT_FALSE(sheet.m_bApplyEnabled);
-  EXPECT_TRUE(sheet.Cancel(t.ws));
-  EXPECT_EQ(t.ui.boxes.size(), 2u);  // no question after Apply
-  sheet.Modified();
-  EXPECT_FALSE(sheet.Cancel(t.ws));  // nothing scripted: the box answers Cancel
-}
-
-TEST(ConfigureSheet, TextThatIsNoIntegerIsReportedAndKeepsItsValue) {
-  TestWorkspace t;
-  ConfigureSheet sheet;
-  sheet.Initialize(t.ws);
-  EXPECT_EQ(sheet.CopyToWorkspace(t.ws, {"20", "1x", "40"}), 1);
-  ASSERT_EQ(t.ui.boxes.size(), 1u);
-  EXPECT_EQ(t.ui.boxes[0].text, "Please enter an integer.");
-  EXPECT_EQ(t.ui.boxes[0].icon, BoxIcon::Warning);
-  EXPECT_EQ(t.ws.m_nSearchWindowSize, 20);
-  EXPECT_EQ(t.ws.m_fWidthHeightRatio, 1.5f);
-  EXPECT_EQ(t.ws.m_fBallWindowRatio, float(20) * 0.01f);  // 40 came after the bad text
-}
-
-TEST(ConfigureCommand, OpensTheSheetThroughTheFrontEnd) {
-  TestWorkspace t;
-  const Button* button = FindButton("Configure");
-  ASSERT_NE(button, nullptr);
-  button->command(t.ws);
-  EXPECT_EQ(t.ui.configureRuns, 1);
 }
 
 }  // namespace

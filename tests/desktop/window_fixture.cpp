@@ -41,6 +41,16 @@ std::string WindowTest::SampleClip() {
   return path;
 }
 
+// The path typed into the dialog's file name edit, as a user does. (selectFile leaves the edit
+// alone while it has the keyboard focus, which it has once the dialog became active.)
+static void TypeFileName(QFileDialog* dialog, const QString& path) {
+  if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+    name->setText(path);
+  } else {
+    dialog->selectFile(path);
+  }
+}
+
 void WhenModal(std::function<void(QWidget*)> answer) {
   auto* poll = new QTimer;
   poll->setInterval(20);
@@ -72,7 +82,7 @@ void AnswerFileDialog(const QString& path, QString* title) {
       dialog->reject();
       return;
     }
-    dialog->selectFile(path);
+    TypeFileName(dialog, path);
     static_cast<QDialog*>(dialog)->accept();
   });
 }
@@ -116,7 +126,7 @@ ModalScript& ModalScript::File(const QString& path) {
     if (path.isEmpty()) {
       dialog->reject();
     } else {
-      dialog->selectFile(path);
+      TypeFileName(dialog, path);
       static_cast<QDialog*>(dialog)->accept();
     }
   });
