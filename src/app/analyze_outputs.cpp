@@ -100,7 +100,7 @@ bool WritePlot(const Workspace& ws, const std::string& path, std::string* error)
   const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
   const std::vector<SpacePoint>& rows = ws.tables.vtr3DCoordinate;
   for (size_t i = 0; i < rows.size() && i < spline.size(); ++i)
-    speeds.push_back({rows[i].Z, DragSpeedAtFrame(spline, spline[i].Frame)});
+    speeds.push_back({rows[i].Z, DragSpeedAtFrame(spline, spline[i].Frame, SecondsPerFrame(ws))});
   const std::string temporary = path + ".tmp";
   if (!WriteTrajectoryPlot(rows, speeds, temporary, error)) return false;
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -183,8 +183,8 @@ DragSpeeds ReleaseAndPlateSpeeds(const Workspace& ws) {
   const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
   DragSpeeds speeds;
   if (spline.size() < 2 || ws.tables.vtr3DCoordinate.empty()) return speeds;
-  speeds.release = DragSpeedAtFrame(spline, spline.front().Frame);
-  speeds.plate = DragSpeedAtFrame(spline, spline.back().Frame);
+  speeds.release = DragSpeedAtFrame(spline, spline.front().Frame, SecondsPerFrame(ws));
+  speeds.plate = DragSpeedAtFrame(spline, spline.back().Frame, SecondsPerFrame(ws));
   speeds.valid = std::isfinite(speeds.release) && std::isfinite(speeds.plate);
   return speeds;
 }
@@ -202,6 +202,9 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   json += "  \"width\": " + std::to_string(ws.m_nWidth) + ",\n";
   json += "  \"height\": " + std::to_string(ws.m_nHeight) + ",\n";
   json += "  \"frames\": " + std::to_string(summary.frames) + ",\n";
+  json += "  \"frame_rate\": " + Number(ws.m_fFrameRate) + ",\n";
+  json += "  \"frame_stride\": " + std::to_string(ws.m_nFrameStride) + ",\n";
+  json += "  \"frame_rate_origin\": " + JsonString(ws.m_strFrameRateOrigin) + ",\n";
   json += "  \"candidates\": " + std::to_string(t.vtrCandidateInformation.size()) + ",\n";
   json += "  \"nodes\": " + std::to_string(t.vtrNodeInformation.size()) + ",\n";
   json += "  \"first_frame\": " + (t.vtrNodeInformation.empty() ? "null" : Number(t.vtrNodeInformation.front().Frame)) + ",\n";

@@ -476,7 +476,7 @@ TEST(ConfigureSheet, AVideoThatFailsToCaptureGivesTheGreyBackground) {
 }
 
 // The Position page over the sample clip's frame 21, saved where ZELVARO_SCREENSHOTS names
-// (scripts/screenshots.sh sets it to docs/).
+// (scripts/screenshot_configure.sh sets it to docs/).
 TEST(ConfigureSheet, ScreenshotOfThePositionPage) {
   TestWorkspace t;
   t.ws.m_szVideoFile = SampleClip();

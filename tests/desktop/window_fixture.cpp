@@ -1,6 +1,8 @@
 #include "desktop/window_fixture.h"
 
 #include <QtCore/QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -8,6 +10,15 @@
 #include <QtWidgets/QLineEdit>
 
 #include "video/sample.h"
+
+void TypeFileName(QFileDialog* dialog, const QString& path) {
+  // As the user types it into the name field and presses Enter.
+  auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name, nullptr);
+  name->setText(path);
+  QTest::keyClick(name, Qt::Key_Return);
+  if (std::getenv("MODAL_DEBUG")) fprintf(stderr, "typed %s visible %d sel %s\n", qPrintable(path), dialog->isVisible(), qPrintable(dialog->selectedFiles().join(",")));
+}
 
 void WindowTest::SetUp() {
   window_ = std::make_unique<CTrackingDlg>();
@@ -39,16 +50,6 @@ std::string WindowTest::SampleClip() {
   std::string error;
   EXPECT_TRUE(WriteSampleClip(path, SampleOptions{}, &error)) << error;
   return path;
-}
-
-// The path typed into the dialog's file name edit, as a user does. (selectFile leaves the edit
-// alone while it has the keyboard focus, which it has once the dialog became active.)
-static void TypeFileName(QFileDialog* dialog, const QString& path) {
-  if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) {
-    name->setText(path);
-  } else {
-    dialog->selectFile(path);
-  }
 }
 
 void WhenModal(std::function<void(QWidget*)> answer) {
@@ -83,7 +84,6 @@ void AnswerFileDialog(const QString& path, QString* title) {
       return;
     }
     TypeFileName(dialog, path);
-    static_cast<QDialog*>(dialog)->accept();
   });
 }
 
@@ -127,7 +127,6 @@ ModalScript& ModalScript::File(const QString& path) {
       dialog->reject();
     } else {
       TypeFileName(dialog, path);
-      static_cast<QDialog*>(dialog)->accept();
     }
   });
 }
@@ -136,6 +135,7 @@ void ModalScript::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || !modal->isVisible() || modal == last_.data() || answers_.empty()) return;
   last_ = modal;
+  if (std::getenv("MODAL_DEBUG")) fprintf(stderr, "modal %s %s\n", modal->metaObject()->className(), qPrintable(modal->windowTitle()));
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     shown << box->text();
   } else {
