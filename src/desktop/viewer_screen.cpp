@@ -136,8 +136,9 @@ class DesktopViewerHost : public QObject, public ViewerHost {
         return true;
       }
       case QEvent::Close:
-        event->ignore();
-        return true;
+        // Closing the window ends the viewer first; the window then decides on the close.
+        queue_.push_back({ViewerMessage::ButtonDown});
+        return false;
       default:
         return true;
     }

@@ -66,4 +66,11 @@ TEST_F(ViewerWindow, TheWindowsShortcutsGoToTheViewerAndEscEndsIt) {
   EXPECT_EQ(window_->findChild<QOpenGLWidget*>(), nullptr);
 }
 
+TEST_F(ViewerWindow, ClosingTheWindowEndsTheViewerAndThenTheWindow) {
+  ViewWhile([this] { window_->close(); });
+  EXPECT_TRUE(running);
+  QTest::qWait(50);
+  EXPECT_FALSE(window_->isVisible());
+}
+
 }  // namespace
