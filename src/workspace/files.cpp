@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +12,46 @@
 #include <random>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The temporaries being written, for RemovePendingTemporaries. A slot is free (0), being
+// filled (1) or holds a path (2); a writer that finds no free slot writes unregistered.
+constexpr int kPendingSlots = 32;
+std::atomic<int> g_pendingState[kPendingSlots];
+char g_pendingPath[kPendingSlots][4096];
+
+int RegisterPending(const std::string& path) {
+  if (path.size() >= sizeof g_pendingPath[0]) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    int expected = 0;
+    if (g_pendingState[i].compare_exchange_strong(expected, 1)) {
+      std::memcpy(g_pendingPath[i], path.c_str(), path.size() + 1);
+      g_pendingState[i].store(2);
+      return i;
+    }
+  }
+  return -1;
+}
+
+void Unregister(int slot) {
+  if (slot >= 0) g_pendingState[slot].store(0);
+}
+
+}  // namespace
+
+bool IsTemporaryOf(std::string_view entry, std::string_view name) {
+  const std::string prefix = "." + std::string(name) + ".tmp";
+  if (entry.substr(0, prefix.size()) != prefix) return false;
+  for (char c : entry.substr(prefix.size()))
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+void RemovePendingTemporaries() {
+  for (int i = 0; i < kPendingSlots; ++i)
+    if (g_pendingState[i].load() == 2) unlink(g_pendingPath[i]);
+}
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
   auto fail = [&](const std::string& why) {
@@ -23,17 +66,35 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 
   const fs::path target(path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  // A name no other writer holds, even one writing the same file at the same moment.
   std::random_device random;
-  const fs::path temporary =
-      folder / ("." + target.filename().string() + ".tmp" + std::to_string(random()));
-  FILE* file = std::fopen(temporary.c_str(), "wb");
-  if (!file) return fail(std::strerror(errno));
+  fs::path temporary;
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+    temporary = folder / ("." + target.filename().string() + ".tmp" + std::to_string(random()));
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return fail(std::strerror(errno));
+  }
+  if (fd < 0) return fail(std::strerror(EEXIST));
+  const int slot = RegisterPending(temporary.string());
+  struct Registered {
+    int slot;
+    ~Registered() { Unregister(slot); }
+  } registered{slot};
+  FILE* file = fdopen(fd, "wb");
+  if (!file) {
+    const int openErrno = errno;
+    close(fd);
+    std::remove(temporary.c_str());
+    return fail(std::strerror(openErrno));
+  }
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   const int writeErrno = errno;
   const bool closed = std::fclose(file) == 0;
+  const int closeErrno = errno;
   if (!written || !closed) {
     std::remove(temporary.c_str());
-    return fail(std::strerror(written ? errno : writeErrno));
+    return fail(std::strerror(written ? closeErrno : writeErrno));
   }
   if (std::rename(temporary.c_str(), target.c_str()) != 0) {
     const int renameErrno = errno;
