@@ -68,7 +68,7 @@ std::vector<std::string> FlightWarnings(const FlightFacts& facts) {
     warnings.push_back(Sentence("The ball was not found in the %.0f frames between frames %.0f and %.0f.",
                                 gapTo - gapFrom - 1, gapFrom, gapTo));
   else if (gaps > 1)
-    warnings.push_back(Sentence("The ball was not found for more than 2 frames in a row %.0f times, first between "
+    warnings.push_back(Sentence("The ball was not found in more than 2 frames in a row at %.0f places, first between "
                                 "frames %.0f and %.0f.", gaps, gapFrom, gapTo));
 
   // The ball goes from the pitcher towards the catcher: x never turns back.
