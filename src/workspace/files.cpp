@@ -66,17 +66,21 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
 
   const fs::path target(path);
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  // A name no other writer holds, even one writing the same file at the same moment.
+  // A name no other writer holds, even one writing the same file at the same moment. It is
+  // registered before the file exists, so a signal at any moment finds it.
   std::random_device random;
   fs::path temporary;
-  int fd = -1;
+  int fd = -1, slot = -1;
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     temporary = folder / ("." + target.filename().string() + ".tmp" + std::to_string(random()));
+    slot = RegisterPending(temporary.string());
     fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return fail(std::strerror(errno));
+    if (fd >= 0) break;
+    const int openErrno = errno;
+    Unregister(slot);
+    if (openErrno != EEXIST) return fail(std::strerror(openErrno));
   }
   if (fd < 0) return fail(std::strerror(EEXIST));
-  const int slot = RegisterPending(temporary.string());
   struct Registered {
     int slot;
     ~Registered() { Unregister(slot); }
