@@ -22,10 +22,11 @@ bool FrameSizeSupported(int width, int height) {
 
 int DefaultDecoderThreads(int width, int height, int cores) {
   // Each thread holds about two pictures of its own, some 3 bytes a pixel (28 MB at 3840 x
-  // 2160, measured); their share stays under 160 MB. Beyond 8 the decode gains little.
+  // 2160, measured): their share stays under 160 MB. Up to that, a thread per core, as
+  // FFmpeg's own choice gives (which stops at 16).
   const long long pixels = width > 0 && height > 0 ? (long long)width * height : kMaxFramePixels;
   const long long bySize = (160LL << 20) / (3 * pixels);
-  return int(std::clamp<long long>(std::min<long long>({bySize, 8, cores}), 1, 8));
+  return int(std::clamp<long long>(std::min<long long>({bySize, 16, cores}), 1, 16));
 }
 
 void QuietFfmpegLog() {

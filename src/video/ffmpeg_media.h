@@ -22,7 +22,8 @@ bool FrameSizeSupported(int width, int height);
 
 // The decoder's threads for frames of this size on a machine with that many cores: each
 // thread holds frames of its own, so a 4K clip with a thread per core of a big machine takes
-// hundreds of megabytes. At most 8, at most the cores, fewer for large frames; at least 1.
+// hundreds of megabytes. One per core up to 16, fewer for large frames (6 at 3840 x 2160);
+// at least 1.
 int DefaultDecoderThreads(int width, int height, int cores);
 
 // FFmpeg keeps quiet: what fails reaches the user in a box, and a window has no console.

@@ -9,13 +9,14 @@
 #include "video/clip_writer.h"
 #include "video/sample.h"
 
-TEST(DecoderThreads, AtMostEightAtMostTheCoresFewerForLargeFrames) {
+TEST(DecoderThreads, OnePerCoreUpToSixteenFewerForLargeFrames) {
   const struct {
     int width, height, cores, threads;
   } cases[] = {
-      {320, 240, 15, 8},    {1280, 720, 15, 8}, {1920, 1080, 15, 8}, {3840, 2160, 15, 6},
-      {3840, 2160, 64, 6},  {1280, 720, 4, 4},  {1280, 720, 1, 1},   {1280, 720, 0, 1},
-      {8192, 1012, 15, 6},  {0, 0, 15, 6},  // a size the header does not give counts as the largest
+      {320, 240, 15, 15},  {1280, 720, 15, 15}, {1920, 1080, 15, 15}, {3840, 2160, 15, 6},
+      {3840, 2160, 64, 6}, {1280, 720, 64, 16}, {2560, 1440, 15, 15}, {1280, 720, 4, 4},
+      {1280, 720, 1, 1},   {1280, 720, 0, 1},   {8192, 1012, 15, 6},
+      {0, 0, 15, 6},  // a size the header does not give counts as the largest
   };
   for (const auto& c : cases)
     EXPECT_EQ(DefaultDecoderThreads(c.width, c.height, c.cores), c.threads)
