@@ -8,6 +8,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtGui/QImage>
 
 #include "app/analyze.h"
 #include "support/fixtures.h"
@@ -128,6 +129,18 @@ TEST(Analyze, ReconstructsTheSamplePitch) {
   }
   ASSERT_TRUE(json["warnings"].isArray());
   EXPECT_TRUE(json["warnings"].toArray().isEmpty()) << summary;
+
+  // The speed's range is a light green band in the lowest panel of the plot, and only there.
+  const QImage plot(QString::fromStdString(dir.File("out/trajectory.png")));
+  ASSERT_FALSE(plot.isNull());
+  int band = 0, elsewhere = 0;
+  for (int y = 0; y < plot.height(); ++y)
+    for (int x = 0; x < plot.width(); ++x) {
+      const QColor c = plot.pixelColor(x, y);
+      if (c.green() > 200 && c.green() > c.red() + 20 && c.green() > c.blue() + 20) ++(y > 760 ? band : elsewhere);
+    }
+  EXPECT_GT(band, 5000);
+  EXPECT_EQ(elsewhere, 0);
 }
 
 TEST(Analyze, AClipCutShortWarns) {
