@@ -4,6 +4,11 @@
 set -eu
 screen="${XVFB_SCREEN:-1280x1024x24}"
 ready="$(mktemp)"
+# Qt wants a private runtime folder; the session may have none.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR="$(mktemp -d)"
+  export XDG_RUNTIME_DIR
+fi
 # Xvfb picks a free display number and writes it to descriptor 3 once it accepts clients.
 Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$ready" 2>/dev/null &
 pid=$!

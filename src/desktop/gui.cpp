@@ -1,8 +1,16 @@
 // `zelvaro gui`: the application object, the start-up checks, the window.
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <clocale>
 #include <cstdlib>
 #include <initializer_list>
+#include <memory>
 
 #include "app/cli.h"
+#include "desktop/shell.h"
+#include "desktop/tracking_dlg.h"
+#include "runs/runs.h"
+#include "video/ffmpeg_media.h"
 
 bool DisplayAvailable() {
   for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -12,4 +20,30 @@ bool DisplayAvailable() {
   return false;
 }
 
-int GuiCommand(int, char**) { return 1; }
+int GuiCommand(int argc, char** argv) {
+  // One application object per process: a caller (a test) may have made it already.
+  std::unique_ptr<QApplication> owned;
+  static int qtArgc = 1;
+  static char name[] = "zelvaro";
+  static char* qtArgv[] = {name, nullptr};
+  if (!QApplication::instance()) owned = std::make_unique<QApplication>(qtArgc, qtArgv);
+  // Qt takes the desktop's locale at start-up; numbers in files and texts never follow it.
+  std::setlocale(LC_NUMERIC, "C");
+  QApplication::setApplicationName("Zelvaro");
+  QApplication::setWindowIcon(ApplicationIcon());
+  QuietFfmpegLog();
+
+  CTrackingDlg window;
+  window.showMaximized();
+  Workspace& ws = window.workspace();
+  if (!CheckVideoRenderer(ws) || !CheckDisplay(ws, &window)) return 1;
+  if (argc > 1) {
+    const std::string video = argv[1];
+    QTimer::singleShot(0, &window, [&window, video] {
+      window.RunCommand(nullptr);
+      Workspace& w = window.workspace();
+      DropFile(w, video);
+    });
+  }
+  return QApplication::exec();
+}

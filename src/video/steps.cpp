@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "detect/detect.h"
+#include "video/ffmpeg_media.h"
 #include "video/media.h"
 #include "video/video.h"
 #include "workspace/commands.h"
@@ -125,6 +126,13 @@ bool DibSize(const uint8_t* dib, size_t bytes, int* width, int* height) {
 }
 
 bool ConvertDibToImage(Workspace& ws, const uint8_t* dib, size_t bytes, ImageBuffer& target) {
+  if (!ConvertDib(dib, bytes, target)) return false;
+  ws.m_nWidth = target.m_nWidth;
+  ws.m_nHeight = target.m_nHeight;
+  return true;
+}
+
+bool ConvertDib(const uint8_t* dib, size_t bytes, ImageBuffer& target) {
   if (!dib || bytes < 40) return false;
   const uint32_t headerSize = uint32_t(Read32(dib));
   const int32_t biWidth = Read32(dib + 4);
@@ -138,8 +146,6 @@ bool ConvertDibToImage(Workspace& ws, const uint8_t* dib, size_t bytes, ImageBuf
   const int p = bitCount / 8;
   const size_t stride = (size_t(w) * size_t(p) + 3) / 4 * 4;
   if (headerSize > bytes || (bytes - headerSize) / std::max<size_t>(stride, 1) < size_t(h)) return false;
-  ws.m_nWidth = w;
-  ws.m_nHeight = h;
   const uint8_t* rows = dib + headerSize;
   for (int r = 0; r < h; ++r) {
     // Target row r is the r-th row walked from the bottom of the picture upwards.
@@ -161,4 +167,17 @@ bool ConvertDibToImage(Workspace& ws, const uint8_t* dib, size_t bytes, ImageBuf
     }
   }
   return true;
+}
+
+std::vector<uint8_t> RenderVideoScreen(MediaSource* media, int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  if (media) {
+    const std::vector<uint8_t> dib = media->CurrentImage();
+    int w = 0, h = 0;
+    if (DibSize(dib.data(), dib.size(), &w, &h) && FrameSizeSupported(w, h)) {
+      ImageBuffer frame(w, h);
+      if (ConvertDib(dib.data(), dib.size(), frame)) return StretchPicture(frame, width, height);
+    }
+  }
+  return std::vector<uint8_t>(size_t(width) * size_t(height) * 4, 0);  // black
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "workspace/workspace.h"
 
@@ -39,6 +40,12 @@ bool CaptureFrame(Workspace& ws, ImageBuffer& target);
 // and absolute height in m_nWidth, m_nHeight. False, changing nothing, for a compressed or
 // malformed bitmap or one whose size differs from target's.
 bool ConvertDibToImage(Workspace& ws, const uint8_t* dib, size_t bytes, ImageBuffer& target);
+// The same conversion for any target of the bitmap's size, leaving the workspace alone.
+bool ConvertDib(const uint8_t* dib, size_t bytes, ImageBuffer& target);
+// What the renderer puts on a video screen of width x height pixels: the frame on screen
+// stretched over it (nearest neighbour), top-down, four bytes B, G, R, 0 per pixel; black
+// without a video or a frame.
+std::vector<uint8_t> RenderVideoScreen(MediaSource* media, int width, int height);
 // The width and absolute height a packed bitmap's header gives; false when it has no header.
 bool DibSize(const uint8_t* dib, size_t bytes, int* width, int* height);
 
@@ -47,3 +54,6 @@ HRESULT ShowFailedCommand(Workspace& ws, HRESULT code, const std::string& comman
 // An error box with the caption "Zelvaro", at most 1023 characters.
 void ShowErrorMessage(Workspace& ws, const char* format, ...) __attribute__((format(printf, 2, 3)));
 bool IsWindowsMediaFile(const std::string& path);
+
+// Whether the decoders of the common video formats are present; missing lists the absent ones.
+bool CommonDecodersPresent(std::string* missing);

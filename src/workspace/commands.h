@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "workspace/workspace.h"
 
@@ -42,3 +43,9 @@ void CmdTracingDisplay(Workspace& ws);  // "Display" of the Tracing group
 void CmdTracingClear(Workspace& ws);    // "Clear" of the Tracing group
 void CmdTracingExport(Workspace& ws);   // "Export" of the Tracing group
 void CmdTracingImport(Workspace& ws);   // "Import" of the Tracing group
+
+// --- the menu's exports ---
+// One save dialog per name, in order; a confirmed one writes that table's text file or that
+// slot's bitmap.
+void ExportSelectedTables(Workspace& ws, const std::vector<std::string>& tables);
+void ExportSelectedBitmaps(Workspace& ws, const std::vector<std::string>& slots);

@@ -35,6 +35,27 @@ std::vector<uint8_t> BuildScaledPicture(const ImageBuffer& buffer, int scale, in
   return picture;
 }
 
+std::vector<uint8_t> StretchPicture(const ImageBuffer& buffer, int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  std::vector<uint8_t> picture(size_t(width) * size_t(height) * 4, 0);
+  if (buffer.m_nWidth <= 0 || buffer.m_nHeight <= 0) return picture;
+  std::vector<int> columns(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) columns[size_t(x)] = int(int64_t(x) * buffer.m_nWidth / width);
+  uint8_t* out = picture.data();
+  for (int y = 0; y < height; ++y) {
+    // Row 0 of the picture is the top row, the buffer's last.
+    const int sy = buffer.m_nHeight - 1 - int(int64_t(y) * buffer.m_nHeight / height);
+    const uint8_t* row = buffer.Pixel(0, sy);
+    for (int x = 0; x < width; ++x, out += 4) {
+      const uint8_t* in = row + 3 * columns[size_t(x)];
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+  }
+  return picture;
+}
+
 namespace {
 void Put16(uint8_t* p, uint32_t v) {
   p[0] = uint8_t(v);

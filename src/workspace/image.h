@@ -52,6 +52,10 @@ PictureSize ScaledPictureSize(int frameWidth, int frameHeight, int scale);
 std::vector<uint8_t> BuildScaledPicture(const ImageBuffer& buffer, int scale, int pictureWidth,
                                         int pictureHeight);
 
+// The buffer stretched over a top-down 32-bit picture of width x height (nearest neighbour,
+// bytes B, G, R, 0), as a video renderer fills its window.
+std::vector<uint8_t> StretchPicture(const ImageBuffer& buffer, int width, int height);
+
 // The bytes of a 24-bit bottom-up Windows bitmap whose pixels start at offset 58.
 std::vector<uint8_t> EncodeBitmapFile(const ImageBuffer& buffer);
 // Writes EncodeBitmapFile to path; on failure nothing is left behind and error says why.

@@ -96,16 +96,7 @@ bool WriteSlotBitmap(Workspace& ws, const ImageBuffer& buffer) {
 
 void CmdExport(Workspace& ws) {
   ws.UpdateData(true);
-  ws.m_szBitmapFile.clear();
-  FileDialog dialog{"Zelvaro - Save Bitmap File...",
-                    {{"Bitmap Files (*.bmp)", "*.bmp"}, {"All Files (*.*)", "*.*"}},
-                    true,
-                    false};
-  std::optional<std::string> chosen = ws.ui->ChooseFile(dialog);
-  if (chosen) ws.m_szBitmapFile = *chosen;
-  RestoreStartDirectory(ws);
-  if (!chosen) return;
-  if (ImageBuffer* slot = FindSlot(ws, ws.m_strPrimary)) WriteSlotBitmap(ws, *slot);
+  ExportSelectedBitmaps(ws, {ws.m_strPrimary});
 }
 
 void CmdScaleChanged(Workspace& ws) {

@@ -1,0 +1,40 @@
+#include "desktop/display_widgets.h"
+
+#include <QtGui/QPaintEvent>
+#include <QtGui/QPainter>
+
+PictureWidget::PictureWidget(QWidget* parent) : QWidget(parent) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMouseTracking(true);
+}
+
+void PictureWidget::SetPicture(std::vector<uint8_t> pixels, int width, int height) {
+  if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * size_t(height) * 4) {
+    image_ = QImage();
+    pixels_.clear();
+  } else {
+    pixels_ = std::move(pixels);
+    // B, G, R, 0 in memory is a 32-bit 0x00RRGGBB pixel: painted without a conversion.
+    image_ = QImage(pixels_.data(), width, height, width * 4, QImage::Format_RGB32);
+  }
+  update();
+}
+
+void PictureWidget::SetImage(const QImage& image) {
+  pixels_.clear();
+  image_ = image.convertToFormat(QImage::Format_RGB32);
+  update();
+}
+
+std::optional<ScreenColour> PictureWidget::ColourAt(QPoint point) const {
+  if (!image_.valid(point)) return std::nullopt;
+  const QRgb pixel = image_.pixel(point);
+  return ScreenColour{qRed(pixel), qGreen(pixel), qBlue(pixel)};
+}
+
+void PictureWidget::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect area = event->rect();
+  painter.fillRect(area, palette().window());
+  if (!image_.isNull()) painter.drawImage(area.topLeft(), image_, area);
+}

@@ -1,0 +1,387 @@
+// The window's controls, group by group, and the data exchange between them and the
+// workspace's members.
+#include <QtGui/QRegularExpressionValidator>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGridLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollArea>
+#include <QtWidgets/QVBoxLayout>
+#include <charconv>
+
+#include "desktop/display_widgets.h"
+#include "desktop/shell.h"
+#include "desktop/tracking_dlg.h"
+#include "desktop/updown.h"
+#include "detect/detect.h"
+#include "workspace/commands.h"
+#include "workspace/image.h"
+#include "workspace/tables.h"
+
+namespace {
+
+// The workspace member each control exchanges, in the exchange's visiting order. The static
+// controls and the up-down controls of that order bind control objects, which need no copy.
+struct Binding {
+  int id;
+  int Workspace::*integer = nullptr;
+  std::string Workspace::*text = nullptr;
+  bool Workspace::*flag = nullptr;
+};
+const Binding kExchange[] = {
+    {1009, &Workspace::m_nScale},
+    {1012, nullptr, &Workspace::m_strPrimary},
+    {1036, &Workspace::m_nSEWidth},
+    {1037, &Workspace::m_nSEHeight},
+    {1020, nullptr, &Workspace::m_strFilterSource},
+    {1013, nullptr, &Workspace::m_strSecondary},
+    {1081, &Workspace::m_nFrameNumber},
+    {1083, &Workspace::m_nIntensityThreshold},
+    {1033, nullptr, nullptr, &Workspace::m_bAnalyzeContinuously},
+    {1094, &Workspace::m_nColorDiffThreshold},
+    {1097, nullptr, &Workspace::m_strInfo},
+    {1098, nullptr, &Workspace::m_strTraceSource},
+    {1102, &Workspace::m_nCompareThreshold},
+    {1112, nullptr, nullptr, &Workspace::m_bFineTune},
+    {1115, &Workspace::m_nDifferenceThreshold},
+};
+
+// An integer as the exchange reads it: optional white space around the digits; anything else,
+// or a number beyond the int range, is not an integer.
+std::optional<int> ParseInteger(const QString& text) {
+  const std::string s = text.trimmed().toStdString();
+  int value = 0;
+  auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (s.empty() || error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return value;
+}
+
+// Information box texts end their lines with CR LF; the edit wants LF.
+QString ForEdit(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  shown.replace("\r\n", "\n");
+  return shown;
+}
+
+QLabel* Label(const char* text, QWidget* parent) { return new QLabel(text, parent); }
+
+}  // namespace
+
+void CTrackingDlg::Register(QWidget* widget, int id) {
+  widget->setObjectName(QString::number(id));
+  controls_[id] = widget;
+}
+
+QAbstractButton* CTrackingDlg::AddButton(QWidget* parent, int id, const char* caption, std::string_view label) {
+  auto* button = new QPushButton(caption, parent);
+  Register(button, id);
+  const Button* entry = FindButton(label);
+  connect(button, &QPushButton::clicked, this, [this, entry] {
+    if (entry) RunCommand(entry->command);
+  });
+  return button;
+}
+
+QLineEdit* CTrackingDlg::AddNumberEdit(QWidget* parent, int id) {
+  auto* edit = new QLineEdit(parent);
+  Register(edit, id);
+  edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]*"), edit));  // digits only
+  edit->setFixedWidth(44);
+  connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+    if (lastFailedEdit_ == edit) lastFailedEdit_ = nullptr;
+  });
+  return edit;
+}
+
+UpDown* CTrackingDlg::AddUpDown(QWidget* parent, int id, QLineEdit* buddy, int low, int high) {
+  auto* updown = new UpDown(buddy, low, high, parent);
+  Register(updown, id);
+  connect(updown, &UpDown::Moved, this, [this, buddy] {
+    if (lastFailedEdit_ == buddy) lastFailedEdit_ = nullptr;
+  });
+  return updown;
+}
+
+QComboBox* CTrackingDlg::AddList(QWidget* parent, int id, const std::vector<std::string_view>& items) {
+  auto* list = new QComboBox(parent);
+  Register(list, id);
+  for (std::string_view item : items) list->addItem(QString::fromUtf8(item.data(), int(item.size())));
+  return list;
+}
+
+namespace {
+// An edit with its up-down control at its right, as one cell of a grid.
+QWidget* Pair(QWidget* parent, QWidget* edit, QWidget* updown) {
+  auto* cell = new QWidget(parent);
+  auto* row = new QHBoxLayout(cell);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  edit->setParent(cell);
+  updown->setParent(cell);
+  row->addWidget(edit);
+  row->addWidget(updown);
+  row->addStretch();
+  return cell;
+}
+}  // namespace
+
+QWidget* CTrackingDlg::BuildVideoGroup() {
+  auto* group = new QGroupBox("Video Control", this);
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(AddButton(group, 1001, "&Browse", "Browse"), 0, 0);
+  fileName_ = new QLabel("<no file selected>", group);
+  Register(fileName_, 1002);
+  fileName_->setTextFormat(Qt::PlainText);
+  // A long path must not widen the window: the label shows what fits.
+  fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  grid->addWidget(fileName_, 0, 1, 1, 3);
+  grid->addWidget(AddButton(group, 1004, "&Play", "Play"), 1, 0);
+  grid->addWidget(AddButton(group, 1006, "&Stop", "Stop"), 1, 1);
+  grid->addWidget(AddButton(group, 1008, "S&tep", "Step"), 1, 2);
+  grid->setColumnStretch(3, 1);
+  return group;
+}
+
+QWidget* CTrackingDlg::BuildOperationGroup() {
+  auto* group = new QGroupBox("Operation", this);
+  auto* grid = new QGridLayout(group);
+  // The two sorted lists offer the slots in alphabetical order.
+  const std::vector<std::string_view> slotNames = {"Candidate Map", "Current Frame", "Result Picture", "Spline"};
+  grid->addWidget(Label("Primary:", group), 0, 0);
+  QComboBox* primary = AddList(group, 1012, slotNames);
+  // A choice of the user's (not one the exchange makes) displays the slot.
+  connect(primary, &QComboBox::activated, this, [this] {
+    RunCommand([](Workspace& ws) {
+      ws.UpdateData(true);
+      CmdDisplay(ws);
+    });
+  });
+  grid->addWidget(primary, 0, 1, 1, 2);
+  grid->addWidget(Label("Secondary:", group), 0, 3);
+  grid->addWidget(AddList(group, 1013, slotNames), 0, 4, 1, 2);
+  grid->addWidget(AddButton(group, 1014, "Display", "Display"), 1, 0);
+  grid->addWidget(Label("Scale (%):", group), 1, 1);
+  QLineEdit* scale = AddNumberEdit(group, 1009);
+  UpDown* scaleUpDown = AddUpDown(group, 1051, scale, 1, 100);
+  auto scaleChanged = [this] { RunCommand(CmdScaleChanged); };
+  connect(scale, &QLineEdit::textEdited, this, scaleChanged);
+  connect(scaleUpDown, &UpDown::Moved, this, scaleChanged);
+  grid->addWidget(Pair(group, scale, scaleUpDown), 1, 2);
+  grid->addWidget(AddButton(group, 1058, "Clear", "Clear"), 1, 3);
+  grid->addWidget(AddButton(group, 1059, "Copy", "Copy"), 1, 4);
+  grid->addWidget(AddButton(group, 1111, "Export", "Export"), 1, 5);
+  return group;
+}
+
+QWidget* CTrackingDlg::BuildFilterGroup() {
+  auto* group = new QGroupBox("Filter", this);
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(Label("Source:", group), 0, 0);
+  grid->addWidget(AddList(group, 1020, {"Candidate Map"}), 0, 1);
+  grid->addWidget(AddButton(group, 1035, "Dilation", "Dilation"), 0, 2);
+  grid->addWidget(AddButton(group, 1034, "Erosion", "Erosion"), 0, 3);
+  grid->addWidget(AddButton(group, 1040, "Filter", "Filter"), 0, 4);
+  grid->addWidget(Label("SE Width (pixel):", group), 1, 0);
+  QLineEdit* width = AddNumberEdit(group, 1036);
+  grid->addWidget(Pair(group, width, AddUpDown(group, 1052, width, 1, 100)), 1, 1);
+  grid->addWidget(Label("SE Height (pixel):", group), 1, 2, 1, 2, Qt::AlignRight);
+  QLineEdit* height = AddNumberEdit(group, 1037);
+  grid->addWidget(Pair(group, height, AddUpDown(group, 1053, height, 1, 100)), 1, 4);
+  return group;
+}
+
+QWidget* CTrackingDlg::BuildAnalysisGroup() {
+  auto* group = new QGroupBox("Analysis", this);
+  auto* grid = new QGridLayout(group);
+  const std::pair<int, const char*> row0[] = {
+      {1079, "Get Image"}, {1085, "Find White"}, {1113, "Find Diff"}, {1087, "Find Cand."}, {1088, "Compare"}};
+  for (int i = 0; i < 5; ++i) grid->addWidget(AddButton(group, row0[i].first, row0[i].second, row0[i].second), 0, i);
+  const std::pair<int, const char*> row1[] = {
+      {1117, "Select"}, {1089, "Backup Image"}, {1118, "Pre Task"}, {1119, "Post Task"}};
+  for (int i = 0; i < 4; ++i) grid->addWidget(AddButton(group, row1[i].first, row1[i].second, row1[i].second), 1, i);
+  auto* fineTune = new QCheckBox("Fine Tune", group);
+  Register(fineTune, 1112);
+  grid->addWidget(fineTune, 1, 4);
+  // A push-like check box: a button that stays down while ticked.
+  auto* continuously = new QPushButton("Analyze Continuously", group);
+  continuously->setCheckable(true);
+  continuously->setAutoDefault(false);
+  Register(continuously, 1033);
+  connect(continuously, &QPushButton::clicked, this, [this] { RunCommand(AnalyzeContinuouslyChanged); });
+  grid->addWidget(continuously, 2, 0, 1, 2);
+  grid->addWidget(Label("Frame Number:", group), 2, 2, 1, 2, Qt::AlignRight);
+  auto* frame = new QLineEdit(group);
+  Register(frame, 1081);
+  frame->setReadOnly(true);
+  frame->setFixedWidth(56);
+  grid->addWidget(frame, 2, 4);
+
+  auto* thresholds = new QGridLayout;
+  struct Threshold {
+    int edit, updown;
+    const char* label;
+  };
+  const Threshold rows[] = {{1083, 1084, "Intensity Threshold (color):"},
+                            {1094, 1095, "Color Diff Threshold (color):"},
+                            {1102, 1103, "Compare Threshold (color):"},
+                            {1115, 1116, "Difference Threshold (color):"}};
+  for (int i = 0; i < 4; ++i) {
+    thresholds->addWidget(Label(rows[i].label, group), i / 2, (i % 2) * 2);
+    QLineEdit* edit = AddNumberEdit(group, rows[i].edit);
+    thresholds->addWidget(Pair(group, edit, AddUpDown(group, rows[i].updown, edit, 1, 255)), i / 2, (i % 2) * 2 + 1);
+  }
+  grid->addLayout(thresholds, 3, 0, 1, 5);
+  return group;
+}
+
+QWidget* CTrackingDlg::BuildTracingGroup() {
+  auto* group = new QGroupBox("Tracing", this);
+  auto* grid = new QGridLayout(group);
+  grid->addWidget(Label("Source:", group), 0, 0);
+  std::vector<std::string_view> tables(std::begin(kTableNames), std::end(kTableNames));
+  grid->addWidget(AddList(group, 1098, tables), 0, 1, 1, 3);
+  grid->addWidget(AddButton(group, 1099, "Display", "Tracing Display"), 1, 0);
+  grid->addWidget(AddButton(group, 1104, "Clear", "Tracing Clear"), 1, 1);
+  grid->addWidget(AddButton(group, 1141, "Import", "Tracing Import"), 1, 2);
+  grid->addWidget(AddButton(group, 1139, "Export", "Tracing Export"), 1, 3);
+  grid->addWidget(AddButton(group, 1105, "Relate", "Relate"), 2, 0);
+  grid->addWidget(AddButton(group, 1106, "Get Route", "Get Route"), 2, 1);
+  grid->addWidget(AddButton(group, 1107, "Make Spline", "Make Spline"), 2, 2);
+  grid->addWidget(AddButton(group, 1109, "Get 3D", "Get 3D"), 3, 0);
+  grid->addWidget(AddButton(group, 1110, "View 3D", "View 3D"), 3, 1);
+  grid->addWidget(AddButton(group, 1120, "Result Picture", "Result Picture"), 3, 2);
+  return group;
+}
+
+QWidget* CTrackingDlg::BuildBottomRow() {
+  auto* row = new QWidget(this);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  // The platform's help button shows only where the platform's help is; ours is the help
+  // window of F1 and the menu, and the button's Alt+H would clash with the "&Help" menu.
+  QAbstractButton* help = AddButton(row, 57670, "&Help", "");
+  help->hide();
+  layout->addWidget(help);
+  layout->addStretch();
+  layout->addWidget(AddButton(row, 5, "&Configure", "Configure"));
+  auto* automatic = static_cast<QPushButton*>(AddButton(row, 4, "&Automatic", "Automatic"));
+  automatic->setDefault(true);
+  layout->addWidget(automatic);
+  layout->addWidget(AddButton(row, 6, "&Manual", "Manual"));
+  return row;
+}
+
+void CTrackingDlg::BuildControls() {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* body = new QHBoxLayout;
+  body->setContentsMargins(8, 8, 8, 4);
+  outer->addLayout(body, 1);
+
+  auto* left = new QVBoxLayout;
+  for (QWidget* group : {BuildVideoGroup(), BuildOperationGroup(), BuildFilterGroup(), BuildAnalysisGroup(),
+                         BuildTracingGroup()})
+    left->addWidget(group);
+  left->addStretch();
+  left->addWidget(BuildBottomRow());
+  body->addLayout(left);
+
+  auto* right = new QVBoxLayout;
+  right->setSpacing(8);
+  auto* top = new QHBoxLayout;
+  videoScreen_ = new PictureWidget(this);
+  Register(videoScreen_, 1003);
+  videoScreen_->setFixedSize(303, 214);  // 202 x 132 dialog units
+  top->addWidget(videoScreen_, 0, Qt::AlignTop);
+  info_ = new QPlainTextEdit(this);
+  Register(info_, 1097);
+  info_->setReadOnly(true);
+  info_->setLineWrapMode(QPlainTextEdit::NoWrap);
+  info_->setFixedHeight(214);
+  info_->setMinimumWidth(120);
+  top->addWidget(info_, 1);
+  right->addLayout(top);
+
+  // The picture keeps its top-left corner and takes the size of the frame at the scale; a
+  // scroll area shows what does not fit in the window.
+  pictureArea_ = new QScrollArea(this);
+  pictureArea_->setFrameShape(QFrame::NoFrame);
+  pictureArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  picture_ = new PictureWidget(pictureArea_);
+  Register(picture_, 1140);
+  picture_->setFixedSize(584, 416);  // 389 x 256 dialog units until a video sizes it
+  pictureArea_->setWidget(picture_);
+  pictureArea_->setMinimumSize(200, 150);
+  right->addWidget(pictureArea_, 1);
+  body->addLayout(right, 1);
+
+  status_ = new StatusStrip(this);
+  outer->addWidget(status_);
+
+  // The pointer read-out and the right-click menus watch the video, the picture and what lies
+  // around them.
+  for (QWidget* watched : std::initializer_list<QWidget*>{this, videoScreen_, picture_, pictureArea_->viewport()}) {
+    watched->setMouseTracking(true);
+    watched->installEventFilter(this);
+  }
+}
+
+bool CTrackingDlg::Exchange(bool save, bool quiet) {
+  for (const Binding& b : kExchange) {
+    QWidget* control = controls_.at(b.id);
+    if (b.integer) {
+      auto* edit = static_cast<QLineEdit*>(control);
+      int& member = ws_.*b.integer;
+      if (!save) {
+        const QString text = QString::number(member);
+        if (edit->text() != text) edit->setText(text);
+        continue;
+      }
+      const std::optional<int> value = ParseInteger(edit->text());
+      if (!value) {
+        // The members exchanged so far keep their new values; this one and the rest stay.
+        if (!quiet && lastFailedEdit_ != edit) {
+          lastFailedEdit_ = edit;
+          ws_.Message("Please enter an integer.", BoxIcon::Warning);
+          edit->setFocus();
+          edit->selectAll();
+        }
+        return false;
+      }
+      member = *value;
+    } else if (b.flag) {
+      auto* button = static_cast<QAbstractButton*>(control);
+      if (save) {
+        ws_.*b.flag = button->isChecked();
+      } else if (button->isChecked() != ws_.*b.flag) {
+        button->setChecked(ws_.*b.flag);
+      }
+    } else if (auto* list = qobject_cast<QComboBox*>(control)) {
+      std::string& member = ws_.*b.text;
+      if (save) {
+        member = list->currentText().toStdString();
+      } else {
+        // As the platform selects a string: the first item that begins with it, any case;
+        // none, and the selection stays.
+        const int index = list->findText(QString::fromStdString(member), Qt::MatchStartsWith);
+        if (index >= 0) list->setCurrentIndex(index);
+      }
+    } else {
+      // The information box is read-only: what it holds is what was last put into it.
+      std::string& member = ws_.*b.text;
+      if (save) {
+        member = shownInfo_;
+      } else if (member != shownInfo_) {
+        shownInfo_ = member;
+        info_->setPlainText(ForEdit(member));
+      }
+    }
+  }
+  return true;
+}

@@ -1,0 +1,123 @@
+// CTrackingDlg: the main window. It shows the workspace and turns the user's clicks, keys and
+// drops into the engine's commands; it implements the front-end seam with widgets. It holds no
+// state of the analysis: the workspace's members reach the controls through the data exchange.
+#pragma once
+
+#include <QtWidgets/QDialog>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "workspace/buttons.h"
+#include "workspace/workspace.h"
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QScrollArea;
+class QTimer;
+class PictureWidget;
+class StatusStrip;
+class UpDown;
+
+class CTrackingDlg : public QDialog, public Frontend {
+  Q_OBJECT
+ public:
+  CTrackingDlg();
+  ~CTrackingDlg() override;
+
+  Workspace& workspace() { return ws_; }
+  // The control with this id (its object name), or null.
+  QWidget* Control(int id) const;
+  // The menu entry with this command id, or null.
+  QAction* MenuAction(int id) const;
+  // Runs a command as a button, the menu or a timer does: one at a time, the window closing
+  // only after the outermost has returned.
+  void RunCommand(Command command);
+  // The window's own work at a new size, and painting it: the status bar made anew, the
+  // picture drawn again from the primary slot.
+  void PaintWindow();
+
+  // --- the front-end seam ---
+  void UpdateData(Workspace& ws, bool save) override;
+  BoxAnswer MessageBox(const std::string& text, BoxIcon icon, BoxButtons buttons,
+                       const std::string& caption) override;
+  void SetStatus(int part, const std::string& text) override;
+  std::optional<std::string> ChooseFile(const FileDialog& dialog) override;
+  void ShowPicture(const ImageBuffer& buffer, int scale, int width, int height) override;
+  void ResizePicture(int width, int height) override;
+  void RepaintWindow() override;
+  void ShowFileName(const std::string& path) override;
+  void ShowVideoFrame(Workspace& ws) override;
+  void SetButtonCaption(int id, const std::string& caption) override;
+  void StartTimer(int id, int milliseconds) override;
+  void StopTimer(int id) override;
+  void Configure(Workspace& ws) override;
+  void Run3DViewer(Workspace& ws) override;
+  bool PassTick(Workspace& ws) override;
+
+  // The status part's text, for tests and the help.
+  QString StatusText(int part) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildControls();
+  void BuildMenu(QMenuBar* bar);
+  QWidget* BuildVideoGroup();
+  QWidget* BuildOperationGroup();
+  QWidget* BuildFilterGroup();
+  QWidget* BuildAnalysisGroup();
+  QWidget* BuildTracingGroup();
+  QWidget* BuildBottomRow();
+  QAbstractButton* AddButton(QWidget* parent, int id, const char* caption, std::string_view label);
+  QLineEdit* AddNumberEdit(QWidget* parent, int id);
+  UpDown* AddUpDown(QWidget* parent, int id, QLineEdit* buddy, int low, int high);
+  QComboBox* AddList(QWidget* parent, int id, const std::vector<std::string_view>& items);
+  void Register(QWidget* widget, int id);
+
+  // The exchange in its visiting order; false when an integer edit did not parse (the
+  // members before it took the new values). Quiet shows no box (painting exchanges too).
+  bool Exchange(bool save, bool quiet);
+  // The pointer moved or the right button went down at a point of the window.
+  void PointerMoved(QPoint windowPoint, QPoint globalPoint);
+  void RightButtonDown(QPoint windowPoint, QPoint globalPoint);
+  int MapPoint(QPoint windowPoint, ImagePoint* image) const;
+  void TimerFired(int id);
+  void ExportSelected(QMenu* menu, bool tables);
+  void ShowHelp();
+  void ShowAbout();
+  void TearDown();
+
+  Workspace ws_;
+  std::map<int, QWidget*> controls_;
+  std::map<int, QAction*> menuActions_;
+  std::map<int, QTimer*> timers_;
+  PictureWidget* videoScreen_ = nullptr;
+  PictureWidget* picture_ = nullptr;
+  QScrollArea* pictureArea_ = nullptr;
+  QLabel* fileName_ = nullptr;
+  QPlainTextEdit* info_ = nullptr;
+  StatusStrip* status_ = nullptr;
+  QMenu* exportBitmaps_ = nullptr;
+  QMenu* exportTables_ = nullptr;
+  QWidget* help_ = nullptr;
+  std::string shownInfo_;         // the text last put into the information box
+  QLineEdit* lastFailedEdit_ = nullptr;  // told "Please enter an integer." and not edited since
+  int commandDepth_ = 0;
+  bool inPassTick_ = false;
+  bool closeRequested_ = false;
+  bool tornDown_ = false;
+};
