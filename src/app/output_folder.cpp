@@ -42,6 +42,35 @@ bool IsEarlierOutput(const std::string& entry, const std::vector<std::string>& o
   return false;
 }
 
+// Makes the missing folders of path one by one, from the nearest one that exists; *made
+// receives those this call made.
+bool MakeMissingFolders(const fs::path& path, std::vector<std::string>* made, std::string* error) {
+  std::vector<fs::path> missing;
+  for (fs::path at = path; !at.empty(); at = at.parent_path()) {
+    struct stat st;
+    if (stat(at.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) break;
+      *error = at.string() + " exists and is not a folder";
+      return false;
+    }
+    if (errno != ENOENT) {
+      *error = at.string() + ": " + std::strerror(errno);
+      return false;
+    }
+    missing.push_back(at);
+    if (at == at.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    if (mkdir(it->c_str(), 0777) == 0) {
+      made->push_back(it->string());
+    } else if (errno != EEXIST) {
+      *error = it->string() + ": " + std::strerror(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CheckVideoFile(const std::string& path, FileIdentity* identity, std::string* error) {
@@ -68,10 +97,11 @@ bool CheckVideoFile(const std::string& path, FileIdentity* identity, std::string
 }
 
 OutputFolder::~OutputFolder() {
-  // The folders this run made come away again when nothing was written into them; the lock
-  // is still held, so no other run is writing there.
-  for (auto it = made_.rbegin(); it != made_.rend(); ++it)
-    if (rmdir(it->c_str()) != 0) break;
+  // The folders this run made come away again when nothing was written into them, but only
+  // while this run holds the lock: a folder it made may be another run's by now.
+  if (locked_)
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it)
+      if (rmdir(it->c_str()) != 0) break;
   if (fd_ >= 0) close(fd_);
 }
 
@@ -84,33 +114,26 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
   std::error_code ec;
   const fs::path absolute = fs::absolute(folder, ec);
   if (ec) return fail(ec.message());
-  // Make the missing folders one by one, from the nearest one that exists.
-  std::vector<fs::path> missing;
-  for (fs::path at = absolute; !at.empty(); at = at.parent_path()) {
-    struct stat st;
-    if (stat(at.c_str(), &st) == 0) {
-      if (!S_ISDIR(st.st_mode)) return fail(at.string() + " exists and is not a folder");
+  // Make the missing folders, lock the folder, and make sure the lock is on the folder that is
+  // there now (another run may have removed the one just opened: it made it and failed).
+  for (int attempt = 0;; ++attempt) {
+    if (!MakeMissingFolders(absolute, &made_, error)) return false;
+    fd_ = open(absolute.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0 && errno == ENOENT && attempt < 2) continue;
+    if (fd_ < 0) return fail(std::strerror(errno));
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) return fail("another analysis is writing into it; wait until it ends or choose another --out");
+      return fail(std::string("cannot lock it: ") + std::strerror(errno));
+    }
+    struct stat held, there;
+    if (fstat(fd_, &held) == 0 && stat(absolute.c_str(), &there) == 0 && held.st_dev == there.st_dev &&
+        held.st_ino == there.st_ino)
       break;
-    }
-    if (errno != ENOENT) return fail(at.string() + ": " + std::strerror(errno));
-    missing.push_back(at);
-    if (at == at.parent_path()) break;
+    close(fd_);
+    fd_ = -1;
+    if (attempt == 2) return fail("it was removed while this run took it");
   }
-  std::reverse(missing.begin(), missing.end());
-  for (const fs::path& at : missing) {
-    if (mkdir(at.c_str(), 0777) == 0) {
-      made_.push_back(at.string());
-    } else if (errno != EEXIST) {
-      return fail(at.string() + ": " + std::strerror(errno));
-    }
-  }
-
-  fd_ = open(absolute.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd_ < 0) return fail(std::strerror(errno));
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return fail("another analysis is writing into it; wait until it ends or choose another --out");
-    return fail(std::string("cannot lock it: ") + std::strerror(errno));
-  }
+  locked_ = true;
   if (access(absolute.c_str(), W_OK | X_OK) != 0) return fail(std::strerror(errno));
 
   // What the earlier run left, checked as a whole before anything goes.

@@ -36,5 +36,6 @@ class OutputFolder {
 
  private:
   int fd_ = -1;
+  bool locked_ = false;
   std::vector<std::string> made_;  // the folders Take made, the deepest last
 };

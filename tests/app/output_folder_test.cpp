@@ -198,6 +198,8 @@ TEST_F(AnalyzeFolder, TwoAnalysesIntoOneFolderAtOnce) {
   const std::string out = dir.File("out");
   int refused = 0;
   for (int trial = 0; trial < 40; ++trial) {
+    // Every other time the folder is not there yet, and both runs make it.
+    if (trial % 2 == 0) fs::remove_all(out);
     const Child a = Start({"analyze", Pitch(), "--out", out, "--quiet"}, dir.File("a.txt"));
     const Child b = Start({"analyze", Empty(), "--out", out, "--quiet"}, dir.File("b.txt"));
     const Ended ea = Wait(a), eb = Wait(b);
