@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -139,13 +138,18 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
   // What the earlier run left, checked as a whole before anything goes.
   std::vector<std::string> earlier;
   bool earlierSummary = false;
-  DIR* dir = fdopendir(dup(fd_));
-  if (!dir) return fail(std::strerror(errno));
+  const int listing = dup(fd_);
+  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (!dir) {
+    const int why = errno;
+    if (listing >= 0) close(listing);
+    return fail(std::strerror(why));
+  }
   for (dirent* entry; (entry = readdir(dir)) != nullptr;) {
     const std::string name = entry->d_name;
     bool temporary = false;
     if (!IsEarlierOutput(name, outputs, &temporary)) continue;
-    const std::string path = (absolute / name).string();
+    const std::string path = (fs::path(folder) / name).string();
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && st.st_dev == video.device && st.st_ino == video.inode) {
       closedir(dir);
@@ -165,7 +169,7 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
   }
   closedir(dir);
   // The summary first: from here on the folder claims no result.
-  if (earlierSummary) earlier.insert(earlier.begin(), (absolute / "summary.json").string());
+  if (earlierSummary) earlier.insert(earlier.begin(), (fs::path(folder) / "summary.json").string());
   for (const std::string& path : earlier)
     if (unlink(path.c_str()) != 0 && errno != ENOENT)
       return fail("cannot remove the earlier " + path + ": " + std::strerror(errno));
