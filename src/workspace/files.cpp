@@ -1,8 +1,9 @@
 #include "workspace/files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
-#include <fcntl.h>
+#include <ctime>
 
 #include <atomic>
 #include <cerrno>
@@ -15,27 +16,34 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The temporaries being written, for RemovePendingTemporaries. A slot is free (0), being
-// filled (1) or holds a path (2); a writer that finds no free slot writes unregistered.
+// The temporaries being written, for RemovePendingTemporaries. A slot is free, being filled
+// in, names a file being created, or names a file that exists; a writer that finds no free
+// slot writes unregistered. Once the process is ending no temporary is created any more.
+enum : int { kFree, kFilling, kCreating, kCreated };
 constexpr int kPendingSlots = 32;
 std::atomic<int> g_pendingState[kPendingSlots];
 char g_pendingPath[kPendingSlots][4096];
+std::atomic<bool> g_ending{false};
 
 int RegisterPending(const std::string& path) {
   if (path.size() >= sizeof g_pendingPath[0]) return -1;
   for (int i = 0; i < kPendingSlots; ++i) {
-    int expected = 0;
-    if (g_pendingState[i].compare_exchange_strong(expected, 1)) {
+    int expected = kFree;
+    if (g_pendingState[i].compare_exchange_strong(expected, kFilling)) {
       std::memcpy(g_pendingPath[i], path.c_str(), path.size() + 1);
-      g_pendingState[i].store(2);
+      g_pendingState[i].store(kCreating);
       return i;
     }
   }
   return -1;
 }
 
+void Created(int slot) {
+  if (slot >= 0) g_pendingState[slot].store(kCreated);
+}
+
 void Unregister(int slot) {
-  if (slot >= 0) g_pendingState[slot].store(0);
+  if (slot >= 0) g_pendingState[slot].store(kFree);
 }
 
 }  // namespace
@@ -49,8 +57,20 @@ bool IsTemporaryOf(std::string_view entry, std::string_view name) {
 }
 
 void RemovePendingTemporaries() {
-  for (int i = 0; i < kPendingSlots; ++i)
-    if (g_pendingState[i].load() == 2) unlink(g_pendingPath[i]);
+  g_ending.store(true);
+  // A writer on another thread that is creating its file right now has it soon (or, seeing
+  // the end, does not create it); the wait is bounded for the one this signal interrupted.
+  for (int waited = 0; waited < 200; ++waited) {
+    bool creating = false;
+    for (int i = 0; i < kPendingSlots; ++i) creating |= g_pendingState[i].load() == kCreating;
+    if (!creating) break;
+    const timespec millisecond{0, 1000000};
+    nanosleep(&millisecond, nullptr);
+  }
+  for (int i = 0; i < kPendingSlots; ++i) {
+    const int state = g_pendingState[i].load();
+    if (state == kCreating || state == kCreated) unlink(g_pendingPath[i]);
+  }
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
@@ -74,8 +94,15 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
   for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
     temporary = folder / ("." + target.filename().string() + ".tmp" + std::to_string(random()));
     slot = RegisterPending(temporary.string());
+    if (g_ending.load()) {
+      Unregister(slot);
+      return fail("the program is ending");
+    }
     fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) break;
+    if (fd >= 0) {
+      Created(slot);
+      break;
+    }
     const int openErrno = errno;
     Unregister(slot);
     if (openErrno != EEXIST) return fail(std::strerror(openErrno));
