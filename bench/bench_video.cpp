@@ -7,10 +7,15 @@
 //                         "Current Frame" as the analysis does
 //   BM_FfmpegDecodeOnly   open and decode every frame, no conversion
 //   BM_StepFramesAtOnce   Stop, then StepFrames(n) to the last frame in one call
+//   BM_StrideWithWork/k   with a stride of k: Stop, then step and capture every k-th frame, and
+//                         spend 2 ms on each (about what detection takes at this size)
+//   BM_FfmpegStrideWithWork/k  FFmpeg decoding every frame, converting every k-th and spending
+//                         the same 2 ms on it, one after the other
 //
 // Both sides decode with the same decoder settings (FFmpeg's automatic thread count).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -64,8 +69,18 @@ const std::string& Clip() {
   return path;
 }
 
-// FFmpeg's own decode loop: every frame, optionally converted to RGB24 in one reused buffer.
-int DecodeAll(const std::string& path, bool convert) {
+// What the caller does with a frame before it steps on: spinning, as detection would compute.
+void Work(double milliseconds) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(milliseconds);
+  while (std::chrono::steady_clock::now() < until) {
+  }
+}
+
+constexpr double kWorkMs = 2.0;
+
+// FFmpeg's own decode loop: every frame, optionally every stride-th converted to RGB24 in one
+// reused buffer and worked on for workMs.
+int DecodeAll(const std::string& path, bool convert, int stride = 1, double workMs = 0) {
   AVFormatContext* format = nullptr;
   if (avformat_open_input(&format, path.c_str(), nullptr, nullptr) < 0) std::abort();
   avformat_find_stream_info(format, nullptr);
@@ -83,13 +98,14 @@ int DecodeAll(const std::string& path, bool convert) {
   auto receive = [&] {
     while (avcodec_receive_frame(codec, frame) == 0) {
       ++frames;
-      if (!convert) continue;
+      if (!convert || (frames - 1) % stride != 0) continue;
       sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), kWidth, kHeight,
                                  AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
       uint8_t* rows[4] = {rgb.data()};
       const int strides[4] = {kWidth * 3};
       sws_scale(sws, frame->data, frame->linesize, 0, frame->height, rows, strides);
       benchmark::DoNotOptimize(rgb.data());
+      if (workMs > 0) Work(workMs);
     }
   };
   while (av_read_frame(format, packet) >= 0) {
@@ -163,8 +179,37 @@ void BM_StepFramesAtOnce(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
+void BM_StrideWithWork(benchmark::State& state) {
+  OpenClip clip;
+  Workspace& ws = clip.ws;
+  ws.m_nFrameStride = int(state.range(0));
+  const int presented = (kFrames - 1) / ws.m_nFrameStride + 1;
+  for (auto _ : state) {
+    Stop(ws);
+    int frames = 0;
+    for (;;) {
+      CaptureFrame(ws, *ws.m_pCurrentFrame);
+      Work(kWorkMs);
+      ++frames;
+      StepFrames(ws, 1, 20);
+      if (ws.m_bStepFailed) break;
+    }
+    if (frames != presented) state.SkipWithError("frames missing");
+  }
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
+void BM_FfmpegStrideWithWork(benchmark::State& state) {
+  Clip();
+  for (auto _ : state)
+    if (DecodeAll(Clip(), true, int(state.range(0)), kWorkMs) != kFrames) state.SkipWithError("frames missing");
+  state.SetItemsProcessed(state.iterations() * kFrames);
+}
+
 }  // namespace
 
+BENCHMARK(BM_StrideWithWork)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
+BENCHMARK(BM_FfmpegStrideWithWork)->Arg(1)->Arg(2)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_FfmpegDecodeToRgb)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_StepAndCapture)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);
 BENCHMARK(BM_FfmpegDecodeOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2);

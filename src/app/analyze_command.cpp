@@ -125,7 +125,11 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
     int frame;
     if (part != 0 || !ParseProgress(text, &pass, &frame)) return;
     const bool analysis = pass[0] == 'a';
-    if (expectedFrames < 0) expectedFrames = ws.m_pMedia ? ws.m_pMedia->FrameCountHint() : 0;
+    if (expectedFrames < 0) {
+      // The clip's frames as the analysis counts them: every k-th with a stride of k.
+      const int clipFrames = ws.m_pMedia ? ws.m_pMedia->FrameCountHint() : 0;
+      expectedFrames = clipFrames > 0 ? (clipFrames - 1) / std::max(1, ws.m_nFrameStride) + 1 : 0;
+    }
     if (analysis) lastAnalysisFrame = std::max(lastAnalysisFrame, frame);
     // One line, redrawn when the frame changed and at most every 100 ms.
     const uint32_t now = timeGetTime();

@@ -94,7 +94,7 @@ bool PlotPng(const Workspace& ws, std::string* png, std::string* error) {
   const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
   const std::vector<SpacePoint>& rows = ws.tables.vtr3DCoordinate;
   for (size_t i = 0; i < rows.size() && i < spline.size(); ++i) {
-    const float v = DragSpeedAtFrame(spline, spline[i].Frame);
+    const float v = DragSpeedAtFrame(spline, spline[i].Frame, SecondsPerFrame(ws));
     speeds.push_back({rows[i].Z, v, v * lowShare, v * highShare});
   }
   return DrawTrajectoryPlot(rows, speeds, png, error);
@@ -139,7 +139,7 @@ std::vector<std::string> AnalysisOutputNames() {
 
 FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws) {
   if (ws.tables.vtr3DCoordinate.empty()) return FlightSpeeds{};
-  return FlightSpeedsOf(ws.tables.vtrSplineCoordinate, AnalysisFrameTime(ws));
+  return FlightSpeedsOf(ws.tables.vtrSplineCoordinate, SecondsPerFrame(ws));
 }
 
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
@@ -171,6 +171,9 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   o["width"] = ws.m_nWidth;
   o["height"] = ws.m_nHeight;
   o["frames"] = summary.frames;
+  o["frame_rate"] = Figure(ws.m_fFrameRate);
+  o["frame_stride"] = ws.m_nFrameStride;
+  o["frame_rate_origin"] = Text(ws.m_strFrameRateOrigin);
   o["candidates"] = qint64(t.vtrCandidateInformation.size());
   o["nodes"] = qint64(t.vtrNodeInformation.size());
   o["first_frame"] = t.vtrNodeInformation.empty() ? null : Figure(t.vtrNodeInformation.front().Frame);

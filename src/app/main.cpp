@@ -17,7 +17,7 @@ struct Subcommand {
 const Subcommand kSubcommands[] = {
     {"gui", "zelvaro gui [VIDEO]           the desktop window (also: zelvaro with no arguments)", GuiCommand},
     {"run", "zelvaro run SCRIPT|-          workspace commands, one per line", RunCommand},
-    {"sample", "zelvaro sample OUT.avi        writes the built-in synthetic pitch clip", SampleCommand},
+    {"sample", "zelvaro sample OUT.avi [--noise] [--static-object] [--fps N]", SampleCommand},
     {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet]", AnalyzeCommand},
 };
 

@@ -1,4 +1,5 @@
-// `zelvaro sample OUT.avi [--noise] [--static-object]`: the built-in synthetic pitch clip.
+// `zelvaro sample OUT.avi [--noise] [--static-object] [--fps N]`: the built-in synthetic pitch
+// clip.
 #include <cctype>
 #include <iostream>
 #include <string>
@@ -9,7 +10,7 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: zelvaro sample OUT.avi [--noise] [--static-object]\n";
+  std::cerr << "usage: zelvaro sample OUT.avi [--noise] [--static-object] [--fps N]\n";
   return 2;
 }
 
@@ -31,6 +32,14 @@ int SampleCommand(int argc, char** argv) {
       options.noise = true;
     } else if (word == "--static-object") {
       options.staticObject = true;
+    } else if (word == "--fps") {
+      int numerator = 0, denominator = 0;
+      if (i + 1 >= argc || !ParseSampleRate(argv[i + 1], &numerator, &denominator) ||
+          !SetSampleRate(options, numerator, denominator)) {
+        std::cerr << "zelvaro: sample: --fps takes frames per second from 1 to 1000 (25, 29.97, 60)\n";
+        return Usage();
+      }
+      ++i;
     } else if (!word.empty() && word[0] == '-') {
       std::cerr << "zelvaro: sample: unknown option " << word << '\n';
       return Usage();
@@ -50,7 +59,8 @@ int SampleCommand(int argc, char** argv) {
     std::cerr << "zelvaro: " << error << '\n';
     return 1;
   }
-  std::cout << "wrote " << out << " (" << options.frames << " frames, " << options.width << " x "
-            << options.height << ") and " << out << ".truth.json\n";
+  std::cout << "wrote " << out << " (" << options.frames << " frames at "
+            << double(options.fpsNumerator) / options.fpsDenominator << " frames per second, " << options.width
+            << " x " << options.height << ") and " << out << ".truth.json\n";
   return 0;
 }

@@ -168,7 +168,11 @@ QWidget* CTrackingDlg::BuildOperationGroup() {
   grid->addWidget(Label("Scale (%):", group), 1, 1);
   QLineEdit* scale = AddNumberEdit(group, 1009);
   UpDown* scaleUpDown = AddUpDown(group, 1051, scale, 1, 100);
-  auto scaleChanged = [this] { RunCommand(CmdScaleChanged); };
+  // A scale being typed is not yet a number when its old digits are gone: the picture waits
+  // for one rather than telling the user off at every keystroke.
+  auto scaleChanged = [this, scale] {
+    if (ParseInteger(scale->text())) RunCommand(CmdScaleChanged);
+  };
   connect(scale, &QLineEdit::textEdited, this, scaleChanged);
   connect(scaleUpDown, &UpDown::Moved, this, scaleChanged);
   grid->addWidget(Pair(group, scale, scaleUpDown), 1, 2);

@@ -9,7 +9,6 @@
 #include "app/cli.h"
 #include "desktop/shell.h"
 #include "desktop/tracking_dlg.h"
-#include "runs/runs.h"
 #include "video/ffmpeg_media.h"
 
 bool DisplayAvailable() {
@@ -39,11 +38,7 @@ int GuiCommand(int argc, char** argv) {
   if (!CheckVideoRenderer(ws) || !CheckDisplay(ws, &window)) return 1;
   if (argc > 1) {
     const std::string video = argv[1];
-    QTimer::singleShot(0, &window, [&window, video] {
-      window.RunCommand(nullptr);
-      Workspace& w = window.workspace();
-      DropFile(w, video);
-    });
+    QTimer::singleShot(0, &window, [&window, video] { window.OpenAsDropped(video); });
   }
   return QApplication::exec();
 }

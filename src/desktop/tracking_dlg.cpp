@@ -111,9 +111,9 @@ CTrackingDlg::CTrackingDlg() {
     timers_[id] = timer;
   }
   ws_.ui = this;
-  // Without a window manager a window keeps the size it asks for: enough for every control.
-  setMinimumSize(sizeHint().boundedTo(QSize(1024, 740)));
-  resize(QSize(1024, 740).expandedTo(sizeHint()));
+  // Without a window manager a window keeps the size it is given: the smallest screen the
+  // program runs on, less a title bar and a panel; the layout's minimum holds every control.
+  resize(QSize(1024, 720).expandedTo(minimumSizeHint()));
   InitializeWorkspace(ws_);
   ShowVideoFrame(ws_);
   controls_.at(1001)->setFocus();
@@ -262,6 +262,8 @@ std::optional<std::string> CTrackingDlg::ChooseFile(const FileDialog& dialog) {
   chooser.setObjectName("filedialog");
   // Qt's own dialog: the same on every desktop, and one the keyboard and the tests can drive.
   chooser.setOption(QFileDialog::DontUseNativeDialog);
+  // The list shows each filter's label as it stands; Qt matches the patterns given after it.
+  chooser.setOption(QFileDialog::HideNameFilterDetails);
   chooser.setAcceptMode(dialog.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   chooser.setFileMode(dialog.save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   QStringList filters;
@@ -396,13 +398,15 @@ void CTrackingDlg::dropEvent(QDropEvent* event) {
   // The first file dropped; the run starts once the drop is over, so that the program the file
   // came from is not kept waiting.
   const QString path = urls.front().isLocalFile() ? urls.front().toLocalFile() : urls.front().toString();
-  QTimer::singleShot(0, this, [this, path] {
-    if (commandDepth_ > 0 || tornDown_) return;
-    ++commandDepth_;
-    DropFile(ws_, path.toStdString());
-    --commandDepth_;
-    if (closeRequested_) close();
-  });
+  QTimer::singleShot(0, this, [this, path] { OpenAsDropped(path.toStdString()); });
+}
+
+void CTrackingDlg::OpenAsDropped(const std::string& path) {
+  if (commandDepth_ > 0 || tornDown_) return;
+  ++commandDepth_;
+  DropFile(ws_, path);
+  --commandDepth_;
+  if (closeRequested_) close();
 }
 
 bool CTrackingDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -412,8 +416,12 @@ bool CTrackingDlg::eventFilter(QObject* watched, QEvent* event) {
     const QPoint windowPoint = widget->mapTo(this, mouse->position().toPoint());
     if (event->type() == QEvent::MouseMove) {
       PointerMoved(windowPoint, mouse->globalPosition().toPoint());
-    } else if (mouse->button() == Qt::RightButton) {
+      // Taken here, so that it does not travel on to the parents and count again.
+      return true;
+    }
+    if (mouse->button() == Qt::RightButton) {
       RightButtonDown(windowPoint, mouse->globalPosition().toPoint());
+      return true;
     }
   }
   return QDialog::eventFilter(watched, event);

@@ -40,6 +40,8 @@ class CTrackingDlg : public QDialog, public Frontend {
   // Runs a command as a button, the menu or a timer does: one at a time, the window closing
   // only after the outermost has returned.
   void RunCommand(Command command);
+  // A file handed to the window as a drop hands it: the automatic run on it.
+  void OpenAsDropped(const std::string& path);
   // The window's own work at a new size, and painting it: the status bar made anew, the
   // picture drawn again from the primary slot.
   void PaintWindow();

@@ -60,7 +60,7 @@ void CmdCompare(Workspace& ws) {
   CompareCandidateWindows(FindSlot(ws, "Current Frame"), FindSlot(ws, "Previous Frame"),
                           FindSlot(ws, "Candidate Map"), ws.m_nSearchWindowSize, ws.m_fWidthHeightRatio,
                           ws.m_nCompareThreshold, ws.tables.vtrCandidateInformation, ws.m_nFrameNumber,
-                          ws.m_fSearchRegion);
+                          ws.m_fSearchRegion, ws.m_bRefinePositions);
 }
 
 void CmdSelect(Workspace& ws) {
@@ -68,5 +68,5 @@ void CmdSelect(Workspace& ws) {
   int px = 0, py = 0;
   if (!FindNearestSplinePoint(ws.tables.vtrSplineCoordinate, ws.m_nFrameNumber, &px, &py)) return;
   SelectCandidateWindow(FindSlot(ws, "Candidate Map"), ws.m_nSearchWindowSize, ws.m_fWidthHeightRatio,
-                        ws.tables.vtrFineTuneNode, ws.m_nFrameNumber, px, py);
+                        ws.tables.vtrFineTuneNode, ws.m_nFrameNumber, px, py, ws.m_bRefinePositions);
 }

@@ -84,14 +84,17 @@ void FindCandidateWindows(ImageBuffer* map, int N, float ballWindowRatio, float 
                           const PositionRect& region);
 // Judges every unjudged window of the region: accepted (byte 1 = 0, byte 2 = 255, a row appended
 // to table) when more than 80 % of its detected pixels changed by more than compareThreshold in a
-// byte between previous and current, else rejected (byte 1 = 254).
+// byte between previous and current, else rejected (byte 1 = 254). A row holds the window's
+// centre, or with refine the centroid of the detected pixels inside the window.
 void CompareCandidateWindows(const ImageBuffer* current, const ImageBuffer* previous, ImageBuffer* map,
                              int N, float widthHeightRatio, int compareThreshold,
-                             std::vector<CandidateRecord>& table, int frame, const PositionRect& region);
+                             std::vector<CandidateRecord>& table, int frame, const PositionRect& region,
+                             bool refine = false);
 // Accepts the unjudged window nearest to the one centred on (px, py), among those within 3N
-// positions of it, and appends it to table; every other window met is passed over (byte 1 = 254).
+// positions of it, and appends it to table (its position as Compare's); every other window met
+// is passed over (byte 1 = 254).
 void SelectCandidateWindow(ImageBuffer* map, int N, float widthHeightRatio,
-                           std::vector<CandidateRecord>& table, int frame, int px, int py);
+                           std::vector<CandidateRecord>& table, int frame, int px, int py, bool refine = false);
 
 // --- the pointer read-out ---
 

@@ -8,10 +8,26 @@
 
 namespace {
 
-// The window's centre is the candidate's position.
-CandidateRecord WindowRecord(const std::vector<CandidateRecord>& table, int frame, int x0, int y0, int N,
-                             int Ww) {
-  return {int32_t(table.size()), float(frame), float(x0 + Ww * 0.5), float(y0 + N * 0.5)};
+// The window's centre is the candidate's position; refined, the centroid of the detected pixels
+// inside the window (pixel (x, y) stands for its centre, x + 0.5, y + 0.5, as the window's
+// centre does for the window).
+CandidateRecord WindowRecord(const std::vector<CandidateRecord>& table, int frame, const ImageBuffer& map, int x0,
+                             int y0, int N, int Ww, bool refine) {
+  CandidateRecord record{int32_t(table.size()), float(frame), float(x0 + Ww * 0.5), float(y0 + N * 0.5)};
+  if (!refine) return record;
+  int64_t count = 0, sumX = 0, sumY = 0;
+  for (int y = y0; y < y0 + N; ++y)
+    for (int x = x0; x < x0 + Ww; ++x)
+      if (map.Pixel(x, y)[0] == 255) {
+        ++count;
+        sumX += x;
+        sumY += y;
+      }
+  if (count > 0) {
+    record.X = float(double(sumX) / double(count) + 0.5);
+    record.Y = float(double(sumY) / double(count) + 0.5);
+  }
+  return record;
 }
 
 // Some byte of the pixel changed by more than threshold.
@@ -45,7 +61,8 @@ bool EightEmpty(const uint8_t* row, int x) {
 
 void CompareCandidateWindows(const ImageBuffer* current, const ImageBuffer* previous, ImageBuffer* map,
                              int N, float widthHeightRatio, int compareThreshold,
-                             std::vector<CandidateRecord>& table, int frame, const PositionRect& region) {
+                             std::vector<CandidateRecord>& table, int frame, const PositionRect& region,
+                             bool refine) {
   if (!SameSize(current, previous) || !SameSize(current, map) || map == current || map == previous) return;
   const int W = map->m_nWidth, H = map->m_nHeight;
   const int Ww = WindowWidth(N, widthHeightRatio);
@@ -63,7 +80,7 @@ void CompareCandidateWindows(const ImageBuffer* current, const ImageBuffer* prev
         if (WindowMoved(*current, *previous, *map, x0, y0, N, Ww, compareThreshold)) {
           MarkWindow(*map, x0, y0, N, Ww, 1, 0);
           MarkWindow(*map, x0, y0, N, Ww, 2, 255);
-          table.push_back(WindowRecord(table, frame, x0, y0, N, Ww));
+          table.push_back(WindowRecord(table, frame, *map, x0, y0, N, Ww, refine));
         } else {
           MarkWindow(*map, x0, y0, N, Ww, 1, 254);
         }
@@ -74,7 +91,7 @@ void CompareCandidateWindows(const ImageBuffer* current, const ImageBuffer* prev
 }
 
 void SelectCandidateWindow(ImageBuffer* map, int N, float widthHeightRatio, std::vector<CandidateRecord>& table,
-                           int frame, int px, int py) {
+                           int frame, int px, int py, bool refine) {
   if (!IsWhole(map)) return;
   const int W = map->m_nWidth, H = map->m_nHeight;
   const int Ww = WindowWidth(N, widthHeightRatio);
@@ -99,5 +116,5 @@ void SelectCandidateWindow(ImageBuffer* map, int N, float widthHeightRatio, std:
   if (!found) return;
   MarkWindow(*map, int(bestx), int(besty), N, Ww, 1, 0);
   MarkWindow(*map, int(bestx), int(besty), N, Ww, 2, 255);
-  table.push_back(WindowRecord(table, frame, int(bestx), int(besty), N, Ww));
+  table.push_back(WindowRecord(table, frame, *map, int(bestx), int(besty), N, Ww, refine));
 }

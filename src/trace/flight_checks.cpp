@@ -27,8 +27,6 @@ float CentreX(const PositionRect& r) { return (r.fLeft + r.fRight) * 0.5f; }
 
 }  // namespace
 
-float AnalysisFrameTime(const Workspace&) { return FRAME_TIME; }
-
 FlightSpeeds FlightSpeedsOf(const std::vector<PlanePoint>& spline, float frameTime) {
   FlightSpeeds s;
   if (spline.size() < 2 || !(frameTime > 0)) return s;

@@ -1,15 +1,16 @@
 // The sampled curve in space: across the picture scaled by the pitcher mark's height, along
-// the pitch the distance law of a ball slowed by air drag, in time the video's frame rate.
+// the pitch the distance law of a ball slowed by air drag, in time the clip's frame rate and the
+// stride the video is stepped with.
 #include <cmath>
 #include <cstdint>
 
 #include "trace/trace.h"
 
-bool ConvertTo3D(const std::vector<PlanePoint>& spline, const PositionRect& pitcher, int height,
+bool ConvertTo3D(const std::vector<PlanePoint>& spline, const PositionRect& pitcher, int height, float frameTime,
                  std::vector<SpacePoint>* points) {
-  if (spline.size() < 2) return false;
-  const float t0 = FRAME_TIME * spline.front().Frame;
-  const float t1 = FRAME_TIME * spline.back().Frame;
+  if (spline.size() < 2 || !(frameTime > 0)) return false;
+  const float t0 = frameTime * spline.front().Frame;
+  const float t1 = frameTime * spline.back().Frame;
   // A flight that takes no time, or runs backwards, has no drag law through both ends.
   if (!(t1 > t0)) return false;
   const float tau = DragTimeOffset(t0, t1);
@@ -21,7 +22,7 @@ bool ConvertTo3D(const std::vector<PlanePoint>& spline, const PositionRect& pitc
   std::vector<SpacePoint> out;
   out.reserve(spline.size());
   for (const PlanePoint& p : spline) {
-    const float t = FRAME_TIME * p.Frame;
+    const float t = frameTime * p.Frame;
     SpacePoint q;
     q.X = p.X * inverse;
     q.Y = p.Y * inverse;
@@ -41,5 +42,5 @@ bool ConvertTo3D(const std::vector<PlanePoint>& spline, const PositionRect& pitc
 bool CmdGet3D(Workspace& ws) {
   ws.UpdateData(true);
   const std::vector<PlanePoint> spline = ws.tables.vtrSplineCoordinate;
-  return ConvertTo3D(spline, ws.m_fPitcherMark, ws.m_nHeight, &ws.tables.vtr3DCoordinate);
+  return ConvertTo3D(spline, ws.m_fPitcherMark, ws.m_nHeight, SecondsPerFrame(ws), &ws.tables.vtr3DCoordinate);
 }

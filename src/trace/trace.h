@@ -18,6 +18,12 @@ inline constexpr float Z_END = 18.44f;              // metres at the last sample
 inline constexpr float DRAG_FACTOR = 0.005224161f;  // per metre
 inline constexpr float DRAG_LENGTH = 191.4183f;     // metres; not exactly 1 / DRAG_FACTOR
 
+// Seconds from one analysed frame to the next: stride frames of a clip filmed at
+// framesPerSecond. A rate within 1 % of 29.97 (a 30 frames-per-second clip among them) takes
+// FRAME_TIME per clip frame, so such a clip's tables stay exactly as they always were.
+float SecondsPerFrame(float framesPerSecond, int stride);
+float SecondsPerFrame(const Workspace& ws);  // of m_fFrameRate and m_nFrameStride
+
 // --- relation ---
 
 // Every ordered pair (a, b) that could be one ball flying from a to b: 1 to 10 frames later, at
@@ -93,7 +99,8 @@ void CmdMakeSpline(Workspace& ws);  // "Make Spline"
 // leaving *points as it is, with fewer than two samples, when the last sample is not later than
 // the first, when the pitcher mark has no height, or when any value would not be a finite
 // number (or a millisecond count beyond 32 bits).
-bool ConvertTo3D(const std::vector<PlanePoint>& spline, const PositionRect& pitcher, int height,
+// frameTime is the seconds from one frame to the next (SecondsPerFrame).
+bool ConvertTo3D(const std::vector<PlanePoint>& spline, const PositionRect& pitcher, int height, float frameTime,
                  std::vector<SpacePoint>* points);
 bool CmdGet3D(Workspace& ws);  // "Get 3D"
 
@@ -107,14 +114,12 @@ bool CmdResultPicture(Workspace& ws);
 
 // The drag law's time offset tau for a flight from t0 to t1 seconds.
 float DragTimeOffset(float t0, float t1);
-// DRAG_LENGTH / (t + tau) at a frame of the flight the spline samples, in metres per second;
-// not a number when the spline has no flight time.
-float DragSpeedAtFrame(const std::vector<PlanePoint>& spline, float frame);
+// DRAG_LENGTH / (t + tau) at a frame of the flight the spline samples, in metres per second,
+// with frameTime seconds from one frame to the next; not a number when the spline has no
+// flight time.
+float DragSpeedAtFrame(const std::vector<PlanePoint>& spline, float frame, float frameTime);
 
 // --- how far a reconstruction can be trusted ---
-
-// Seconds per frame of the frames the analysis counts: the time base of the speeds' range.
-float AnalysisFrameTime(const Workspace& ws);
 
 // The drag model's speeds at the first and the last sample, in metres per second, and their
 // range: the flight time between them is known to about a frame, so low is the speed for a

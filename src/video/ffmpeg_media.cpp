@@ -157,6 +157,17 @@ bool ReceivePicture(Decoder& d, AVFrame* out, int* error) {
   }
 }
 
+// The rate the stream declares: its average, else its real rate; 0 when neither is a rate a
+// camera films at.
+double FrameRateOf(const AVStream* stream) {
+  for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate})
+    if (rate.num > 0 && rate.den > 0) {
+      const double fps = av_q2d(rate);
+      if (fps >= 1 && fps <= 100000) return fps;
+    }
+  return 0;
+}
+
 // The number of frames the container declares, or works out from the duration and the rate.
 int FrameCountOf(const AVStream* stream) {
   if (stream->nb_frames > 0 && stream->nb_frames < (1 << 30)) return int(stream->nb_frames);
@@ -168,10 +179,13 @@ int FrameCountOf(const AVStream* stream) {
   return 0;
 }
 
+// What a frame's pixels come to, for telling whether a jump landed on the same pixels.
+unsigned long long Fingerprint(const AVFrame* frame);
+
 }  // namespace
 
 FfmpegMediaSource::FfmpegMediaSource()
-    : frame_(av_frame_alloc()), next_(av_frame_alloc()), ahead_(av_frame_alloc()) {}
+    : frame_(av_frame_alloc()), next_(av_frame_alloc()), ahead_(av_frame_alloc()), aheadSpare_(av_frame_alloc()) {}
 
 FfmpegMediaSource::~FfmpegMediaSource() {
   DropReadAhead();
@@ -181,6 +195,7 @@ FfmpegMediaSource::~FfmpegMediaSource() {
   av_frame_free(&frame_);
   av_frame_free(&next_);
   av_frame_free(&ahead_);
+  av_frame_free(&aheadSpare_);
 }
 
 std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& path, Failure* failure,
@@ -188,7 +203,7 @@ std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& pa
   std::unique_ptr<Decoder> decoder = OpenDecoder(path, decoderThreads, failure);
   if (!decoder) return nullptr;
   std::unique_ptr<FfmpegMediaSource> source(new FfmpegMediaSource());
-  if (!source->frame_ || !source->next_ || !source->ahead_) {
+  if (!source->frame_ || !source->next_ || !source->ahead_ || !source->aheadSpare_) {
     failure->command = "av_frame_alloc()";
     failure->error = AVERROR(ENOMEM);
     return nullptr;
@@ -203,6 +218,7 @@ std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& pa
   source->declaredWidth_ = decoder->codec->width;
   source->declaredHeight_ = decoder->codec->height;
   source->frameCountHint_ = FrameCountOf(decoder->format->streams[decoder->stream]);
+  source->frameRate_ = FrameRateOf(decoder->format->streams[decoder->stream]);
   source->decoder_ = std::move(decoder);
   return source;
 }
@@ -226,12 +242,25 @@ void FfmpegMediaSource::Fail(int error) {
   lastError_ = ErrorText(error);
 }
 
-bool FfmpegMediaSource::DecodeNext() {
+bool FfmpegMediaSource::DecodeNext(const Passed** passed) {
   pictureReady_ = false;
   if (aheadPending_) {
     readAhead_.Wait();
     aheadPending_ = false;
+    aheadTaking_ = true;
+    passedTaken_ = 0;
+  }
+  if (aheadTaking_) {
+    if (passedTaken_ < passed_.size() && passed) {
+      *passed = &passed_[passedTaken_++];
+      return true;
+    }
+    aheadTaking_ = false;
     if (!aheadDecoded_) {
+      // The clip ended among the frames passed over: the last of them stays on screen, as a
+      // plain decode would leave it.
+      if (ahead_->data[0]) std::swap(frame_, ahead_);
+      av_frame_unref(ahead_);
       Fail(aheadError_);
       return false;
     }
@@ -251,37 +280,55 @@ bool FfmpegMediaSource::DecodeNext() {
   return true;
 }
 
+void FfmpegMediaSource::SetReadAhead(int frames) { readAheadFrames_ = std::clamp(frames, 1, 1 << 20); }
+
 void FfmpegMediaSource::StartReadAhead() {
-  if (aheadPending_ || ended_ || replayFirst_ || !decoder_ || width_ <= 0 || height_ <= 0) return;
+  if (aheadPending_ || aheadTaking_ || ended_ || replayFirst_ || !decoder_ || width_ <= 0 || height_ <= 0) return;
   aheadPending_ = true;
+  const int count = readAheadFrames_;
+  aheadStart_ = position_;
+  aheadEnd_ = (long long)position_ + count;
+  passed_.clear();
   // Into the buffer the capture just gave back: the most recently used one.
   picture_.resize(size_t(width_) * size_t(height_) * 3);
-  readAhead_.Start([this] {
-    aheadDecoded_ = ReceivePicture(*decoder_, ahead_, &aheadError_);
-    aheadConverted_ = aheadDecoded_ && ConvertToPicture(toAhead_, ahead_, picture_.data());
+  readAhead_.Start([this, count] {
+    aheadDecoded_ = aheadConverted_ = false;
+    for (int i = 0; i < count; ++i) {
+      // ahead_ keeps the last frame decoded, also when the clip ends before count.
+      if (!ReceivePicture(*decoder_, aheadSpare_, &aheadError_)) return;
+      std::swap(ahead_, aheadSpare_);
+      av_frame_unref(aheadSpare_);
+      if (i + 1 < count) passed_.push_back({ahead_->key_frame != 0, ahead_->best_effort_timestamp, Fingerprint(ahead_) | 1});
+    }
+    aheadDecoded_ = true;
+    aheadConverted_ = ConvertToPicture(toAhead_, ahead_, picture_.data());
   });
 }
 
 void FfmpegMediaSource::DropReadAhead() {
-  if (!aheadPending_) return;
-  readAhead_.Wait();
-  aheadPending_ = false;
+  if (aheadPending_) readAhead_.Wait();
+  aheadPending_ = aheadTaking_ = false;
+  passed_.clear();
   av_frame_unref(ahead_);
 }
 
 bool FfmpegMediaSource::Step(int n) {
   const long long target = (long long)position_ + n;
-  if (n > 1 && !ended_ && !replayFirst_) SkipTowards(target);
+  if (aheadPending_ && target > aheadStart_ && target < aheadEnd_)
+    RestartBefore(target);  // the caller's steps got shorter than the read-ahead
+  else if (n > 1 && !ended_ && !replayFirst_)
+    SkipTowards(target);
   while (position_ < target) {
     if (ended_) return false;
+    const Passed* passed = nullptr;
     if (replayFirst_) {
       replayFirst_ = false;
-    } else if (!DecodeNext()) {
+    } else if (!DecodeNext(&passed)) {
       ended_ = true;
       return false;
     }
     ++position_;
-    if (!NoteFrame()) {
+    if (!NoteFrame(passed)) {
       // The jump went wrong after all: decode plainly from the first frame instead.
       ++missedJumps_;
       if (!Reopen()) return false;
@@ -327,10 +374,10 @@ unsigned long long Fingerprint(const AVFrame* frame) {
 
 }  // namespace
 
-bool FfmpegMediaSource::NoteFrame() {
-  const bool key = frame_->key_frame && frame_->best_effort_timestamp != AV_NOPTS_VALUE;
-  if (key && (keyFrames_.empty() || keyFrames_.back().position < position_))
-    keyFrames_.push_back({position_, frame_->best_effort_timestamp});
+bool FfmpegMediaSource::NoteFrame(const Passed* passed) {
+  const long long pts = passed ? passed->pts : frame_->best_effort_timestamp;
+  const bool key = (passed ? passed->key : frame_->key_frame != 0) && pts != AV_NOPTS_VALUE;
+  if (key && (keyFrames_.empty() || keyFrames_.back().position < position_)) keyFrames_.push_back({position_, pts});
   // A jump lands on a key frame and decodes on from it: the key frame and the two after it are
   // what tells a jump that landed on other pixels; the other frames need no look.
   auto after = std::upper_bound(keyFrames_.begin(), keyFrames_.end(), position_,
@@ -342,7 +389,7 @@ bool FfmpegMediaSource::NoteFrame() {
     if (index == fingerprints_.size()) fingerprints_.push_back(0);
     return true;
   }
-  const unsigned long long print = Fingerprint(frame_) | 1;  // 0 stands for "not looked at"
+  const unsigned long long print = passed ? passed->print : Fingerprint(frame_) | 1;  // 0: "not looked at"
   if (index < fingerprints_.size()) {
     if (jumped_ && fingerprints_[index] != 0 && fingerprints_[index] != print) return false;
     if (fingerprints_[index] == 0) fingerprints_[index] = print;
@@ -380,15 +427,24 @@ bool FfmpegMediaSource::JumpTo(const KeyFrame& key) {
 }
 
 void FfmpegMediaSource::SkipTowards(long long target) {
-  // Decoding a few frames costs less than a jump; only a long way is worth one.
+  // Decoding a few frames costs less than a jump; only a long way is worth one. The frames the
+  // read-ahead is decoding are on the way already.
   constexpr int kWorthIt = 8;
   auto after = std::upper_bound(keyFrames_.begin(), keyFrames_.end(), target,
                                 [](long long t, const KeyFrame& k) { return t < k.position; });
   if (after == keyFrames_.begin() || missedJumps_ > 0) return;
   const KeyFrame key = *std::prev(after);
-  if (key.position <= position_ + kWorthIt) return;
+  if (key.position <= (aheadPending_ ? aheadEnd_ : position_) + kWorthIt) return;
   // Not where it should be: from the first frame, as a rewind goes.
   if (!JumpTo(key)) Reopen();
+}
+
+void FfmpegMediaSource::RestartBefore(long long target) {
+  DropReadAhead();
+  auto after = std::upper_bound(keyFrames_.begin(), keyFrames_.end(), target,
+                                [](long long t, const KeyFrame& k) { return t < k.position; });
+  if (after != keyFrames_.begin() && JumpTo(*std::prev(after))) return;
+  Reopen();
 }
 
 bool FfmpegMediaSource::Rewind() {

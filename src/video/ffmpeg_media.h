@@ -66,6 +66,9 @@ class FfmpegMediaSource final : public MediaSource {
   // The same pixels in one conversion, when target has the frame's size.
   bool CurrentPicture(ImageBuffer& target) override;
   int FrameCountHint() const override { return frameCountHint_; }
+  // The stream's average frame rate, or its real one when it has no average.
+  double FrameRate() const override { return frameRate_; }
+  void SetReadAhead(int frames) override;
   std::string LastError() const override { return lastError_; }
   // Long steps that jumped to a key frame, and jumps that did not land and reopened instead.
   int Jumps() const { return jumps_; }
@@ -78,18 +81,29 @@ class FfmpegMediaSource final : public MediaSource {
     int position;
     long long pts;
   };
+  // What NoteFrame needs of a frame the read-ahead passed over on its way.
+  struct Passed {
+    bool key;
+    long long pts;
+    unsigned long long print;
+  };
   FfmpegMediaSource();
-  // The next frame into frame_: the read-ahead's, when there is one.
-  bool DecodeNext();
+  // The next frame into frame_: the read-ahead's, when there is one. A frame the read-ahead
+  // passed over comes as *passed instead, and frame_ stays.
+  bool DecodeNext(const Passed** passed = nullptr);
   // Has the helper decode the frame after the one on screen and convert it to a picture.
   void StartReadAhead();
   // Waits for the read-ahead and forgets its frame: the decoder is about to seek or close.
   void DropReadAhead();
   void Fail(int error);
   bool Reopen();
-  // After decoding the frame at position_: remembers its fingerprint and, for a key frame, where
-  // it stands; after a jump, checks it against what the plain decode gave. False on a mismatch.
-  bool NoteFrame();
+  // After decoding the frame at position_ (frame_, or the one passed over): remembers its
+  // fingerprint and, for a key frame, where it stands; after a jump, checks it against what the
+  // plain decode gave. False on a mismatch.
+  bool NoteFrame(const Passed* passed = nullptr);
+  // The read-ahead went past target: drops it and goes back to the last key frame at or before
+  // target (or to the start), from where the step decodes on.
+  void RestartBefore(long long target);
   // Jumps ahead to the last key frame before target that the decode passed before, when that
   // saves decoding; falls back to reopening the file when the jump does not land exactly.
   void SkipTowards(long long target);
@@ -118,6 +132,8 @@ class FfmpegMediaSource final : public MediaSource {
   int declaredWidth_ = 0;
   int declaredHeight_ = 0;
   int frameCountHint_ = 0;
+  double frameRate_ = 0;
+  int readAheadFrames_ = 1;
   int width_ = 0;
   int height_ = 0;
   int position_ = 0;          // frames stepped since the open or the rewind; 0 = before frame 1
@@ -139,7 +155,15 @@ class FfmpegMediaSource final : public MediaSource {
   // picture_; the caller's thread waits for it before it uses any of them.
   Worker readAhead_;
   bool aheadPending_ = false;
+  // The read-ahead decodes the frames after aheadStart_ up to aheadEnd_: the last into ahead_,
+  // the ones before it passed over (passed_). Once waited for, its frames are taken in order.
+  long long aheadStart_ = 0;
+  long long aheadEnd_ = 0;
+  std::vector<Passed> passed_;
+  bool aheadTaking_ = false;
+  size_t passedTaken_ = 0;
   AVFrame* ahead_ = nullptr;
+  AVFrame* aheadSpare_ = nullptr;  // what the read-ahead decodes into before ahead_ keeps it
   bool aheadDecoded_ = false;
   int aheadError_ = 0;  // why the stream ended, when it did
   bool aheadConverted_ = false;

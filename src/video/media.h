@@ -32,6 +32,12 @@ class MediaSource {
   // How many frames the container says the clip has (an estimate from its duration when it
   // does not say); 0 when unknown. For progress only: the end of the clip is a failed step.
   virtual int FrameCountHint() const { return 0; }
+  // The frames per second the container declares; 0 when it declares none.
+  virtual double FrameRate() const { return 0; }
+  // The caller steps this many frames at a time: a source that reads ahead after a capture
+  // decodes that far, passing over the frames in between. A step of another length still
+  // moves exactly as asked.
+  virtual void SetReadAhead(int /*frames*/) {}
   // The library's own text for the last failure.
   virtual std::string LastError() const = 0;
 };

@@ -14,6 +14,8 @@ struct SampleOptions {
   int frames = 60;
   bool noise = false;         // sensor-like noise on every pixel
   bool staticObject = false;  // a spare ball lying in the grass inside the search region
+  int fpsNumerator = 30000;   // frames per second as a fraction: 29.97
+  int fpsDenominator = 1001;
 };
 
 // The ball in one frame: its centre in image coordinates (x from the left edge, y from the
@@ -24,6 +26,21 @@ struct BallSighting {
   double y = 0;
   double radius = 0;
 };
+
+// The same two seconds of the pitch at numerator / denominator frames per second: the rate and
+// the frame count (60 at 29.97). False, changing nothing, for a rate outside 1 to 1000.
+bool SetSampleRate(SampleOptions& options, int numerator, int denominator);
+// "25", "29.97", "59.94", "12.5" as a rate (the NTSC rates as multiples of 1000 / 1001);
+// false for anything else.
+bool ParseSampleRate(const std::string& text, int* numerator, int* denominator);
+
+// The moment a frame of the clip (1 ..) shows, in frames of the clip at 29.97 frames per second
+// (the scene's clock): the frame itself at 29.97.
+double SampleSceneFrame(const SampleOptions& options, int frame);
+// When the ball leaves the hand, counted from the first frame, and how long it flies to the
+// glove, in seconds at every rate.
+double SampleReleaseSeconds();
+double SampleFlightSeconds();
 
 // The frames in which the flying ball is in sight, in order.
 std::vector<BallSighting> SampleBallPath(const SampleOptions& options);

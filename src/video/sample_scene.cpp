@@ -1,6 +1,8 @@
 // The sample pitch: the camera stands behind the pitcher, who fills the lower left; the catcher,
 // the umpire and the batter are small in the distance. The ball leaves the pitcher's hand in
-// frame 20 and reaches the catcher's glove in frame 34. Every colour inside the search region
+// frame 20 and reaches the catcher's glove in frame 34 of the clip at 29.97 frames per second;
+// at another rate the same moments fall on other frames (the scene runs on the 29.97 clip's
+// frames as its clock, in fractions between them). Every colour inside the search region
 // is either coloured or dark, so the only bright, colourless things there are the ball (and
 // the spare ball on the grass when asked for).
 #include <algorithm>
@@ -55,7 +57,7 @@ struct Point {
 Point Lerp(Point a, Point b, double t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
 
 // The throwing hand's path: set, arm back, arm up, release, follow-through (scene units).
-Point ThrowingHand(int frame) {
+Point ThrowingHand(double frame) {
   struct Key {
     int frame;
     Point hand;
@@ -117,7 +119,7 @@ void DrawDistantPlayers(Painter& p) {
   p.Ellipse(218, 97, 3.2, 3.2, kGlove);
 }
 
-void DrawPitcher(Painter& p, int frame) {
+void DrawPitcher(Painter& p, double frame) {
   const Point hand = ThrowingHand(frame);
   const Point shoulder{98, 122};
   const Point elbow{(shoulder.x + hand.x) / 2 + 6, (shoulder.y + hand.y) / 2 - 2};
@@ -163,15 +165,24 @@ void AddNoise(ImageBuffer& picture, int frame) {
 
 }  // namespace
 
+double SampleSceneFrame(const SampleOptions& options, int frame) {
+  // 1 exactly at 29.97 frames per second, so that clip is drawn as it always was.
+  const double scale = (30000.0 * double(options.fpsDenominator)) / (1001.0 * double(options.fpsNumerator));
+  return 1.0 + double(frame - 1) * scale;
+}
+
+double SampleReleaseSeconds() { return double(kReleaseFrame - 1) * 1001.0 / 30000.0; }
+double SampleFlightSeconds() { return double(kFlightFrames - 1) * 1001.0 / 30000.0; }
+
 std::vector<BallSighting> SampleBallPath(const SampleOptions& options) {
   const double ux = options.width / 320.0, uy = options.height / 240.0, scale = std::min(ux, uy);
   std::vector<BallSighting> path;
-  for (int k = 0; k < kFlightFrames; ++k) {
-    const int frame = kReleaseFrame + k;
-    if (frame > options.frames) break;
-    // A gently falling, slowly turning flight of 11 to 12 pixels per frame that shrinks a
-    // little as the ball goes away from the camera. In frame 20 the ball touches the search
-    // region's left edge, so its first candidate is the one of frame 21.
+  for (int frame = 1; frame <= options.frames; ++frame) {
+    const double k = SampleSceneFrame(options, frame) - kReleaseFrame;
+    if (k < -1e-9 || k > kFlightFrames - 1 + 1e-9) continue;
+    // A gently falling, slowly turning flight of 11 to 12 pixels per frame at 29.97 frames
+    // per second that shrinks a little as the ball goes away from the camera. In frame 20 the
+    // ball touches the search region's left edge, so its first candidate is the one of frame 21.
     const double x = 93 + 11.2 * k - 0.16 * k * k;
     const double y = 185 - 4.0 * k - 0.17 * k * k;
     const double radius = 5.6 - 0.04 * k;
@@ -194,7 +205,7 @@ void RenderSampleFrame(const SampleOptions& options, int frame, ImageBuffer& pic
     const BallSighting spare = SampleStaticBall(options);
     p.Disc(spare.x, spare.y, spare.radius, kBall);
   }
-  DrawPitcher(p, frame);
+  DrawPitcher(p, SampleSceneFrame(options, frame));
   for (const BallSighting& ball : SampleBallPath(options))
     if (ball.frame == frame) p.Disc(ball.x, ball.y, ball.radius, kBall);
   if (options.noise) AddNoise(picture, frame);

@@ -1,4 +1,6 @@
 // Moving through the open video and capturing the frame on screen.
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -8,32 +10,30 @@
 #include "video/video.h"
 #include "workspace/commands.h"
 
-HRESULT AttachVideo(Workspace& ws, std::unique_ptr<MediaSource> media) {
-  const std::vector<uint8_t> first = media->CurrentImage();
-  int width = 0, height = 0;
-  if (!DibSize(first.data(), first.size(), &width, &height) || width <= 0 || height <= 0) {
-    ws.m_hr = E_FAIL;
-    return ws.m_hr;
+namespace {
+
+// The clip's time base: its own rate unless the user gave one, and the stride that rate asks
+// for unless the user gave that.
+void TakeFrameRate(Workspace& ws, const MediaSource& media) {
+  if (ws.m_strFrameRateOrigin != "overridden") {
+    const double declared = media.FrameRate();
+    ws.m_fFrameRate = declared > 0 ? float(declared) : kDefaultFrameRate;
+    ws.m_strFrameRateOrigin = declared > 0 ? "declared" : "default";
   }
-  ws.m_pMedia = std::move(media);
-  ws.m_bVideoOpen = true;
-  ws.m_bResultDrawn = false;
-  ws.m_nWidth = width;
-  ws.m_nHeight = height;
-  AllocateSlots(ws);
-  ResizePicture(ws, ws.m_nScale);
-  Stop(ws);
-  ws.UpdateData(true);
-  ws.m_nFrameNumber = 1;
-  ws.UpdateData(false);
-  return S_OK;
+  if (!ws.m_bFrameStrideSet) ws.m_nFrameStride = StrideForRate(ws.m_fFrameRate);
 }
 
-HRESULT StepFrames(Workspace& ws, int n, int tries) {
+int Stride(const Workspace& ws) { return std::max(1, ws.m_nFrameStride); }
+
+// Moves the video by clipFrames frames of the clip, which count as n frames of the analysis.
+HRESULT MoveFrames(Workspace& ws, int n, long long clipFrames, int tries) {
   if (!ws.m_bVideoOpen || !ws.m_pMedia) return ws.m_hr;
   ws.m_hr = S_OK;
-  // Steps complete synchronously, so the completion is there at the first of the tries.
-  const bool completed = tries > 0 && (n <= 0 || ws.m_pMedia->Step(n));
+  ws.m_pMedia->SetReadAhead(Stride(ws));
+  // Steps complete synchronously, so the completion is there at the first of the tries. A
+  // step beyond any clip's length fails like any step past the end.
+  const int frames = int(std::min<long long>(clipFrames, INT_MAX));
+  const bool completed = tries > 0 && (n <= 0 || ws.m_pMedia->Step(frames));
   if (!completed) {
     ws.m_bStepFailed = true;
   } else {
@@ -51,13 +51,41 @@ HRESULT StepFrames(Workspace& ws, int n, int tries) {
   return ws.m_hr;
 }
 
+}  // namespace
+
+HRESULT AttachVideo(Workspace& ws, std::unique_ptr<MediaSource> media) {
+  const std::vector<uint8_t> first = media->CurrentImage();
+  int width = 0, height = 0;
+  if (!DibSize(first.data(), first.size(), &width, &height) || width <= 0 || height <= 0) {
+    ws.m_hr = E_FAIL;
+    return ws.m_hr;
+  }
+  TakeFrameRate(ws, *media);
+  ws.m_pMedia = std::move(media);
+  ws.m_bVideoOpen = true;
+  ws.m_bResultDrawn = false;
+  ws.m_nWidth = width;
+  ws.m_nHeight = height;
+  AllocateSlots(ws);
+  ResizePicture(ws, ws.m_nScale);
+  Stop(ws);
+  ws.UpdateData(true);
+  ws.m_nFrameNumber = 1;
+  ws.UpdateData(false);
+  return S_OK;
+}
+
+HRESULT StepFrames(Workspace& ws, int n, int tries) {
+  return MoveFrames(ws, n, (long long)n * Stride(ws), tries);
+}
+
 void Stop(Workspace& ws) {
   ws.ui->StopTimer(kPlayTimer);
   ws.m_nPlayTimer = 0;
   if (!ws.m_bVideoOpen || !ws.m_pMedia) return;
   ws.UpdateData(true);
   ws.m_hr = ws.m_pMedia->Rewind() ? S_OK : E_FAIL;
-  StepFrames(ws, 1, 20);
+  MoveFrames(ws, 1, 1, 20);  // frame 1 is the clip's first, whatever the stride
   ws.m_nFrameNumber = 1;
   ws.UpdateData(false);
   ws.m_strPlayCaption = "&Play";

@@ -17,15 +17,18 @@ void Browse(Workspace& ws);
 // Opens m_szVideoFile: tears down the old video, empties the tables, opens the new one and
 // shows frame 1. A failure shows its boxes and leaves m_bVideoOpen clear.
 HRESULT OpenVideo(Workspace& ws);
-// The end of a successful open for any media source: m_bVideoOpen, the frame size from the
-// frame on screen, six fresh slots, the picture size, rewind to frame 1.
+// The end of a successful open for any media source: m_bVideoOpen, the frame rate and stride
+// (those the user did not set), the frame size from the frame on screen, six fresh slots, the
+// picture size, rewind to frame 1.
 HRESULT AttachVideo(Workspace& ws, std::unique_ptr<MediaSource> media);
 // Stops playback and gives up the open video.
 HRESULT TeardownGraph(Workspace& ws);
 
 // Moves n frames forward; on completion adds n to m_nFrameNumber and clears m_bStepFailed,
 // otherwise (the end of the clip) sets m_bStepFailed. A step of n <= 0 moves nothing and
-// completes, so the video never goes backwards.
+// completes, so the video never goes backwards. A frame here is a presented frame: with
+// m_nFrameStride k, one step moves k frames of the clip, and frame f is the clip's frame
+// 1 + (f - 1) x k.
 HRESULT StepFrames(Workspace& ws, int n, int tries);
 // "&Stop": rewinds to frame 1.
 void Stop(Workspace& ws);

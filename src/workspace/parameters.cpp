@@ -9,12 +9,26 @@ namespace {
 struct Entry {
   ParameterInfo info;
   void* (*member)(Workspace&);
+  // For a number: the values a clip can use, inclusive (both 0: any value that parses).
+  double lowest = 0, highest = 0;
+  // What a new value changes besides its member.
+  void (*changed)(Workspace&) = nullptr;
 };
+
+// A rate the user gives is the clip's capture rate (a slow-motion clip stored at 30 frames a
+// second, say): the stride follows it unless the user chose the stride too.
+void FrameRateSet(Workspace& ws) {
+  ws.m_strFrameRateOrigin = "overridden";
+  if (!ws.m_bFrameStrideSet) ws.m_nFrameStride = StrideForRate(ws.m_fFrameRate);
+}
+void FrameStrideSet(Workspace& ws) { ws.m_bFrameStrideSet = true; }
 
 #define INT(m) {{#m, ParameterKind::Int, true}, [](Workspace& w) -> void* { return &w.m; }}
 #define FLT(m) {{#m, ParameterKind::Float, true}, [](Workspace& w) -> void* { return &w.m; }}
 #define FLAG(m) {{#m, ParameterKind::Bool, true}, [](Workspace& w) -> void* { return &w.m; }}
 #define STR(m) {{#m, ParameterKind::String, true}, [](Workspace& w) -> void* { return &w.m; }}
+#define LIMITED(kind, m, lowest, highest, changed) \
+  {{#m, ParameterKind::kind, true}, [](Workspace& w) -> void* { return &w.m; }, lowest, highest, changed}
 #define RO(kind, m) {{#m, ParameterKind::kind, false}, [](Workspace& w) -> void* { return &w.m; }}
 
 const std::vector<Entry>& Entries() {
@@ -30,6 +44,9 @@ const std::vector<Entry>& Entries() {
       FLT(m_fCatcherMark.fTop), FLT(m_fCatcherMark.fBottom), FLT(m_fCatcherMark.fLeft),
       FLT(m_fCatcherMark.fRight),
       STR(m_strPrimary), STR(m_strSecondary), STR(m_strTraceSource), STR(m_strFilterSource),
+      LIMITED(Float, m_fFrameRate, kMinFrameRate, kMaxFrameRate, FrameRateSet),
+      LIMITED(Int, m_nFrameStride, 1, kMaxFrameStride, FrameStrideSet), FLAG(m_bRefinePositions),
+      RO(String, m_strFrameRateOrigin),
       RO(Int, m_nFrameNumber), RO(Int, m_nWidth), RO(Int, m_nHeight), RO(Int, m_nMarkerThickness),
       RO(Int, m_nPictureWidth), RO(Int, m_nPictureHeight),
       RO(Bool, m_bVideoOpen), RO(Bool, m_bPlaying), RO(Bool, m_bStepFailed), RO(Bool, m_bPreviousValid),
@@ -47,11 +64,22 @@ const std::vector<Entry>& Entries() {
 #undef FLAG
 #undef STR
 #undef RO
+#undef LIMITED
 
 const Entry* FindEntry(std::string_view name) {
   for (const Entry& e : Entries())
     if (e.info.name == name) return &e;
   return nullptr;
+}
+
+bool InRange(const Entry& e, double value) {
+  return (e.lowest == 0 && e.highest == 0) || (value >= e.lowest && value <= e.highest);
+}
+
+std::string OutOfRange(const Entry& e) {
+  char text[128];
+  std::snprintf(text, sizeof text, "%s must be %g to %g", std::string(e.info.name).c_str(), e.lowest, e.highest);
+  return text;
 }
 
 }  // namespace
@@ -88,8 +116,9 @@ bool SetParameter(Workspace& ws, std::string_view name, std::string_view value, 
       auto r = std::from_chars(first, last, parsed);
       if (r.ec != std::errc() || r.ptr != last || value.empty())
         return fail("not an integer for " + std::string(name) + ": " + std::string(value));
+      if (!InRange(*e, parsed)) return fail(OutOfRange(*e));
       *static_cast<int*>(member) = parsed;
-      return true;
+      break;
     }
     case ParameterKind::Float: {
       float parsed = 0;
@@ -97,8 +126,9 @@ bool SetParameter(Workspace& ws, std::string_view name, std::string_view value, 
       auto r = std::from_chars(first, last, parsed);
       if (r.ec != std::errc() || r.ptr != last || value.empty() || !std::isfinite(parsed))
         return fail("not a number for " + std::string(name) + ": " + std::string(value));
+      if (!InRange(*e, parsed)) return fail(OutOfRange(*e));
       *static_cast<float*>(member) = parsed;
-      return true;
+      break;
     }
     case ParameterKind::Bool: {
       bool parsed;
@@ -106,15 +136,16 @@ bool SetParameter(Workspace& ws, std::string_view name, std::string_view value, 
       else if (value == "0" || value == "false" || value == "FALSE") parsed = false;
       else return fail("not 0 or 1 for " + std::string(name) + ": " + std::string(value));
       *static_cast<bool*>(member) = parsed;
-      return true;
+      break;
     }
     case ParameterKind::String:
       *static_cast<std::string*>(member) = std::string(value);
-      return true;
-    case ParameterKind::Status:
       break;
+    case ParameterKind::Status:
+      return fail(std::string(name) + " cannot be set");
   }
-  return fail(std::string(name) + " cannot be set");
+  if (e->changed) e->changed(ws);
+  return true;
 }
 
 bool GetParameter(const Workspace& ws, std::string_view name, std::string* value) {

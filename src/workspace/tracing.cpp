@@ -17,8 +17,10 @@ static FileDialog TextFileDialog(bool save) {
 
 bool OutputTableText(Workspace& ws, std::string_view name, TextMode mode) {
   if (mode == TextMode::Show) {
+    // name may be a member that the exchange is about to replace (m_strTraceSource).
+    const std::string table(name);
     ws.UpdateData(true);
-    ws.m_strInfo = TableText(ws.tables, name);
+    ws.m_strInfo = TableText(ws.tables, table);
     ws.UpdateData(false);
     return true;
   }

@@ -1,7 +1,9 @@
 #include "workspace/workspace.h"
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 
@@ -19,6 +21,12 @@ PositionRect DefaultSearchRegion() { return {0.8f, 0.3f, 0.28f, 0.75f}; }
 uint32_t timeGetTime() {
   using namespace std::chrono;
   return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+int StrideForRate(double framesPerSecond) {
+  if (!(framesPerSecond > 0)) return 1;
+  const double k = double(std::lround(std::min(framesPerSecond / double(kDefaultFrameRate), 1e9)));
+  return k < 1 ? 1 : k > kMaxFrameStride ? kMaxFrameStride : int(k);
 }
 
 static SilentFrontend g_silentFrontend;
@@ -64,6 +72,11 @@ void InitializeWorkspace(Workspace& ws) {
   ws.m_strFilterSource = ws.m_strPrimary = ws.m_strSecondary = "Candidate Map";
   ws.m_strInfo = "<press display in tracing menu>";
   ws.m_strTraceSource = "Candidate Information";
+  ws.m_fFrameRate = kDefaultFrameRate;
+  ws.m_nFrameStride = 1;
+  ws.m_strFrameRateOrigin = "default";
+  ws.m_bFrameStrideSet = false;
+  ws.m_bRefinePositions = false;
   ws.UpdateData(false);
   ws.Status(0, "Ready");
 }

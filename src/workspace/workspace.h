@@ -39,6 +39,14 @@ inline constexpr HRESULT E_FAIL = int32_t(0x80004005u);
 // A steady millisecond clock that wraps like the system's multimedia clock.
 uint32_t timeGetTime();
 
+// The rate the analysis was made for, and the stride that brings a clip's rate near it.
+inline constexpr float kDefaultFrameRate = 29.97f;
+int StrideForRate(double framesPerSecond);
+// The rates a user may set: from a time-lapse of one frame a second to a high-speed camera's.
+inline constexpr float kMinFrameRate = 1.0f;
+inline constexpr float kMaxFrameRate = 100000.0f;
+inline constexpr int kMaxFrameStride = 10000;
+
 struct Workspace {
   Workspace();
   ~Workspace();
@@ -70,6 +78,16 @@ struct Workspace {
   PositionRect m_fPitcherMark = DefaultPitcherMark();
   PositionRect m_fCatcherMark = DefaultCatcherMark();
   PositionRect m_fSearchRegion = DefaultSearchRegion();
+
+  // --- the clip's time base (set at every open; a value the user sets holds for later opens) ---
+  float m_fFrameRate = kDefaultFrameRate;  // frames per second of the clip
+  int m_nFrameStride = 1;                  // the video presents every k-th frame of the clip
+  // "declared" (the container's rate), "default" (it declares none) or "overridden" (set).
+  std::string m_strFrameRateOrigin = "default";
+  bool m_bFrameStrideSet = false;  // the user set m_nFrameStride: a rate no longer derives it
+  // Compare and Select record the centroid of the window's detected pixels instead of the
+  // window's centre.
+  bool m_bRefinePositions = false;
 
   // --- frame size and the six image slots (absent until a video is opened) ---
   int m_nWidth = 0;

@@ -11,79 +11,11 @@
 #include <QtGui/QImage>
 
 #include "app/analyze.h"
+#include "sample_accuracy.h"
 #include "support/fixtures.h"
 #include "video/sample.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-struct Accuracy {
-  int framesInRegion = 0;     // frames whose ball lies wholly inside the search region
-  int framesFound = 0;        // of those, frames with a node whose window holds the ball's centre
-  int nodesAway = 0;          // nodes with no ball in their window
-  double meanOffset = 0;      // mean distance from a found node to the ball's true centre, pixels
-  float firstSplineFrame = 0, lastSplineFrame = 0;
-  int firstBallFrame = 0, lastBallFrame = 0;
-};
-
-bool InsideRegion(const Workspace& ws, const BallSighting& b) {
-  const PositionRect& r = ws.m_fSearchRegion;
-  const double c0 = int(double(ws.m_nWidth) * double(r.fLeft)), c1 = int(double(ws.m_nWidth) * double(r.fRight));
-  const double r0 = int(double(ws.m_nHeight) * double(r.fBottom)), r1 = int(double(ws.m_nHeight) * double(r.fTop));
-  return b.x - b.radius >= c0 && b.x + b.radius <= c1 && b.y - b.radius >= r0 && b.y + b.radius <= r1;
-}
-
-Accuracy Measure(const Workspace& ws, const std::vector<BallSighting>& path) {
-  const int N = ws.m_nSearchWindowSize, Ww = int(double(N) * double(ws.m_fWidthHeightRatio));
-  auto holds = [&](const CandidateRecord& node, const BallSighting& b) {
-    return std::fabs(b.x - node.X) <= Ww / 2.0 && std::fabs(b.y - node.Y) <= N / 2.0;
-  };
-  Accuracy a;
-  double offsets = 0;
-  for (const BallSighting& b : path) {
-    if (!InsideRegion(ws, b)) continue;
-    if (a.framesInRegion++ == 0) a.firstBallFrame = b.frame;
-    a.lastBallFrame = b.frame;
-    for (const CandidateRecord& node : ws.tables.vtrNodeInformation)
-      if (node.Frame == float(b.frame) && holds(node, b)) {
-        ++a.framesFound;
-        offsets += std::hypot(node.X - b.x, node.Y - b.y);
-        break;
-      }
-  }
-  for (const CandidateRecord& node : ws.tables.vtrNodeInformation) {
-    bool near = false;
-    for (const BallSighting& b : path) near |= node.Frame == float(b.frame) && holds(node, b);
-    a.nodesAway += !near;
-  }
-  a.meanOffset = a.framesFound ? offsets / a.framesFound : NAN;
-  if (!ws.tables.vtrSplineCoordinate.empty()) {
-    a.firstSplineFrame = ws.tables.vtrSplineCoordinate.front().Frame;
-    a.lastSplineFrame = ws.tables.vtrSplineCoordinate.back().Frame;
-  }
-  return a;
-}
-
-struct Analysed {
-  int code;
-  Accuracy accuracy;
-};
-
-Analysed AnalyseSample(const SampleOptions& sample, const TempDir& dir) {
-  const std::string clip = dir.File("sample.avi");
-  std::string error;
-  EXPECT_TRUE(WriteSampleClip(clip, sample, &error)) << error;
-  TestWorkspace t;
-  AnalyzeOptions options;
-  options.video = clip;
-  options.out = dir.File("out");
-  options.quiet = true;
-  const int code = Analyze(t.ws, t.ui, options);
-  return {code, Measure(t.ws, SampleBallPath(sample))};
-}
-
-}  // namespace
 
 TEST(Analyze, ReconstructsTheSamplePitch) {
   TempDir dir;
@@ -197,6 +129,36 @@ TEST(Analyze, SampleVariants) {
   }
 }
 
+// m_bRefinePositions: the nodes sit on the ball's centre instead of the window's, and nothing
+// else about the result changes.
+TEST(Analyze, RefinedPositionsLieOnTheBallsCentre) {
+  struct Variant {
+    const char* name;
+    SampleOptions options;
+    double meanOffsetAtMost;
+  };
+  SampleOptions noisy, spare;
+  noisy.noise = true;
+  spare.staticObject = true;
+  for (const Variant& v : {Variant{"clean", SampleOptions{}, 0.7}, Variant{"noise", noisy, 1.2},
+                           Variant{"static object", spare, 0.7}}) {
+    TempDir plainDir, refinedDir;
+    const Analysed plain = AnalyseSample(v.options, plainDir);
+    const Analysed refined = AnalyseSample(v.options, refinedDir, {{"m_bRefinePositions", "1"}});
+    const Accuracy& a = refined.accuracy;
+    std::printf("%s: window centres %.2f px (%d of %d frames), refined %.2f px (%d of %d frames, %d nodes away)\n",
+                v.name, plain.accuracy.meanOffset, plain.accuracy.framesFound, plain.accuracy.framesInRegion,
+                a.meanOffset, a.framesFound, a.framesInRegion, a.nodesAway);
+    ASSERT_EQ(refined.code, 0) << v.name;
+    EXPECT_EQ(a.framesFound, a.framesInRegion) << v.name << ": every visible frame is still found";
+    EXPECT_EQ(a.nodesAway, 0) << v.name;
+    EXPECT_LE(a.meanOffset, v.meanOffsetAtMost) << v.name;
+    EXPECT_LT(a.meanOffset, plain.accuracy.meanOffset) << v.name;
+    EXPECT_EQ(refined.firstNode, plain.firstNode) << v.name;
+    EXPECT_EQ(refined.lastNode, plain.lastNode) << v.name;
+  }
+}
+
 namespace {
 
 int Zelvaro(const std::string& arguments) {
@@ -223,6 +185,8 @@ TEST(Analyze, ExitCodesAndBadInput) {
   EXPECT_EQ(Zelvaro("analyze a.avi --set m_nScale=big"), 2);
   EXPECT_EQ(Zelvaro("analyze a.avi --set m_nSearchWindowSize=0"), 2);
   EXPECT_EQ(Zelvaro("analyze a.avi --set m_fSearchRegion.fTop=3"), 2);
+  EXPECT_EQ(Zelvaro("analyze a.avi --set m_fFrameRate=0"), 2);
+  EXPECT_EQ(Zelvaro("analyze a.avi --set m_nFrameStride=-2"), 2);
 
   // A clip without a ball: 3, the (empty) tables still written.
   std::string error;

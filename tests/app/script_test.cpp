@@ -39,6 +39,21 @@ TEST(Script, SetPrintQuotesAndComments) {
   EXPECT_EQ(o.out, "140\nResult Picture\n0.100000024\nsay \"hi\" # not a comment\n");
 }
 
+TEST(Script, TheFrameRateStrideAndRefinementAreSetAndPrinted) {
+  TestWorkspace t;
+  const Outcome o = RunLines(t,
+                             "print m_fFrameRate\n"
+                             "print m_nFrameStride\n"
+                             "print m_strFrameRateOrigin\n"
+                             "set m_fFrameRate 240\n"
+                             "print m_nFrameStride\n"
+                             "print m_strFrameRateOrigin\n"
+                             "set m_bRefinePositions 1\n"
+                             "print m_bRefinePositions\n");
+  EXPECT_EQ(o.code, 0) << o.err;
+  EXPECT_EQ(o.out, "29.97\n1\ndefault\n8\noverridden\n1\n");
+}
+
 TEST(Script, SyntaxErrorsNameTheLineAndRunNothing) {
   struct Case {
     const char* script;
@@ -54,6 +69,9 @@ TEST(Script, SyntaxErrorsNameTheLineAndRunNothing) {
       {"bitmap candidate x.bmp\n", "line 2: unknown image slot candidate"},
       {"print \"m_nScale\n", "line 2: unterminated quote"},
       {"set m_nFrameNumber 4\n", "line 2: m_nFrameNumber cannot be set"},
+      {"set m_nFrameStride 0\n", "line 2: m_nFrameStride must be 1 to 10000"},
+      {"set m_fFrameRate 0.5\n", "line 2: m_fFrameRate must be 1 to 100000"},
+      {"set m_strFrameRateOrigin declared\n", "line 2: m_strFrameRateOrigin cannot be set"},
   };
   for (const Case& c : cases) {
     TestWorkspace t;

@@ -2,10 +2,38 @@
 // (as CTest does before running them) needs neither.
 #include <gtest/gtest.h>
 
+#include <QtCore/QTimer>
+#include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "app/cli.h"
+
+// `test_desktop --start-up VIDEO...`: the program's own start on this display, with every box
+// that opens printed and answered OK, and the window closed after a second when none does. The
+// start-up tests run it on displays of other sizes and depths.
+static int StartUpChild(int argc, char** argv) {
+  QApplication app(argc, argv);
+  auto* poll = new QTimer(&app);
+  QObject::connect(poll, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      std::cout << "box: " << box->text().toStdString() << std::endl;
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  poll->start(20);
+  QTimer::singleShot(1500, [] {
+    std::cout << "started" << std::endl;
+    QApplication::closeAllWindows();
+  });
+  return GuiCommand(argc - 1, argv + 1);
+}
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::strcmp(argv[1], "--start-up") == 0) return StartUpChild(argc - 1, argv + 1);
   testing::InitGoogleTest(&argc, argv);
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   // Without a display the widgets still work on Qt's offscreen platform; the OpenGL tests skip.

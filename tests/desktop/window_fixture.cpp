@@ -1,6 +1,8 @@
 #include "desktop/window_fixture.h"
 
 #include <QtCore/QTimer>
+#include <cstdio>
+#include <cstdlib>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -8,6 +10,15 @@
 #include <QtWidgets/QLineEdit>
 
 #include "video/sample.h"
+
+void TypeFileName(QFileDialog* dialog, const QString& path) {
+  // As the user types it into the name field and presses Enter.
+  auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+  ASSERT_NE(name, nullptr);
+  name->setText(path);
+  QTest::keyClick(name, Qt::Key_Return);
+  if (std::getenv("MODAL_DEBUG")) fprintf(stderr, "typed %s visible %d sel %s\n", qPrintable(path), dialog->isVisible(), qPrintable(dialog->selectedFiles().join(",")));
+}
 
 void WindowTest::SetUp() {
   window_ = std::make_unique<CTrackingDlg>();
@@ -72,8 +83,7 @@ void AnswerFileDialog(const QString& path, QString* title) {
       dialog->reject();
       return;
     }
-    dialog->selectFile(path);
-    static_cast<QDialog*>(dialog)->accept();
+    TypeFileName(dialog, path);
   });
 }
 
@@ -116,8 +126,7 @@ ModalScript& ModalScript::File(const QString& path) {
     if (path.isEmpty()) {
       dialog->reject();
     } else {
-      dialog->selectFile(path);
-      static_cast<QDialog*>(dialog)->accept();
+      TypeFileName(dialog, path);
     }
   });
 }
@@ -126,6 +135,7 @@ void ModalScript::Poll() {
   QWidget* modal = QApplication::activeModalWidget();
   if (!modal || !modal->isVisible() || modal == last_.data() || answers_.empty()) return;
   last_ = modal;
+  if (std::getenv("MODAL_DEBUG")) fprintf(stderr, "modal %s %s\n", modal->metaObject()->className(), qPrintable(modal->windowTitle()));
   if (auto* box = qobject_cast<QMessageBox*>(modal)) {
     shown << box->text();
   } else {

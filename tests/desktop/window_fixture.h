@@ -16,7 +16,12 @@
 #include "desktop/tracking_dlg.h"
 #include "support/fixtures.h"
 
+class QFileDialog;
 class QWidget;
+
+// Readable failures.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << '{' << l.join(" | ").toStdString() << '}'; }
 
 class WindowTest : public ::testing::Test {
  protected:
@@ -72,5 +77,7 @@ void WhenModal(std::function<void(QWidget*)> answer);
 void AnswerBox(QMessageBox::StandardButton button, Answered* seen = nullptr);
 // Types path into the file dialog and accepts it; an empty path cancels it.
 void AnswerFileDialog(const QString& path, QString* title = nullptr);
+// Types path into the file dialog's name field and presses Enter.
+void TypeFileName(QFileDialog* dialog, const QString& path);
 // Pumps events until done() or timeoutMs passed; false on the time-out.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);

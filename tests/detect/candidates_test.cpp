@@ -251,3 +251,39 @@ TEST(SelectCandidateWindow, FindsNothingWithoutAnUnjudgedWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// Refined, Compare and Select record the centroid of the window's detected pixels, each pixel
+// standing for its centre; a pixel just outside the window does not count.
+TEST(RefinedPositions, CompareAndSelectRecordTheCentroidOfTheDetectedPixels) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> pixels;  // detected, relative to the window at (10, 20)
+    float x, y;
+  } const cases[] = {
+      {"one pixel", {{5, 5}}, 15.5f, 25.5f},
+      {"two pixels", {{4, 3}, {8, 7}}, 16.5f, 25.5f},
+      {"a 3 x 2 block", {{2, 2}, {3, 2}, {4, 2}, {2, 3}, {3, 3}, {4, 3}}, 13.5f, 23.0f},
+      {"a pixel outside is not counted", {{5, 5}, {-1, 5}, {Ww, 5}}, 15.5f, 25.5f},
+  };
+  for (const Case& c : cases) {
+    for (bool select : {false, true}) {
+      ImageBuffer current = Solid(80, 60, 50, 50, 50), previous = Solid(80, 60, 0, 0, 0), map(80, 60);
+      for (auto [dx, dy] : c.pixels) map.Pixel(10 + dx, 20 + dy)[0] = 255;
+      for (int y = 20; y < 20 + N; ++y)
+        for (int x = 10; x < 10 + Ww; ++x) map.Pixel(x, y)[1] = 255;
+      std::vector<CandidateRecord> table;
+      if (select)
+        SelectCandidateWindow(&map, N, kRatio, table, 3, 20, 27, true);
+      else
+        CompareCandidateWindows(&current, &previous, &map, N, kRatio, 30, table, 3, WholeFrame(), true);
+      ASSERT_EQ(table.size(), 1u) << c.what;
+      EXPECT_EQ(table[0].X, c.x) << c.what << (select ? " (Select)" : " (Compare)");
+      EXPECT_EQ(table[0].Y, c.y) << c.what << (select ? " (Select)" : " (Compare)");
+      EXPECT_EQ(table[0].Frame, 3.0f);
+    }
+  }
+}
+
+}  // namespace

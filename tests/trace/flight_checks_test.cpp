@@ -103,8 +103,8 @@ TEST(FlightSpeeds, TheRangeIsTheFlightAFrameLongerAndShorter) {
   const FlightSpeeds s = FlightSpeedsOf(spline, ft);
   ASSERT_TRUE(s.valid);
   // The middle is the drag model's speed at both ends (35.4 and 32.4 m/s for 15 frames).
-  EXPECT_FLOAT_EQ(s.release, DragSpeedAtFrame(spline, 100));
-  EXPECT_FLOAT_EQ(s.plate, DragSpeedAtFrame(spline, 115));
+  EXPECT_FLOAT_EQ(s.release, DragSpeedAtFrame(spline, 100, ft));
+  EXPECT_FLOAT_EQ(s.plate, DragSpeedAtFrame(spline, 115, ft));
   EXPECT_NEAR(s.release, 35.4, 0.05);
   EXPECT_NEAR(s.plate, 32.4, 0.05);
   // The speeds go with the inverse flight time: 15 frames against 16 and 14.
@@ -114,7 +114,7 @@ TEST(FlightSpeeds, TheRangeIsTheFlightAFrameLongerAndShorter) {
   EXPECT_NEAR(s.plateHigh, s.plate * 15 / 14, 0.01);
   // The same speeds as for a spline one frame longer.
   const std::vector<PlanePoint> longer = {{0, 0, 100}, {0, 0, 116}};
-  EXPECT_FLOAT_EQ(s.releaseLow, DragSpeedAtFrame(longer, 100));
+  EXPECT_FLOAT_EQ(s.releaseLow, DragSpeedAtFrame(longer, 100, ft));
 
   // A flight of one frame has no shorter flight: no upper bound.
   const FlightSpeeds one = FlightSpeedsOf({{0, 0, 10}, {0, 0, 11}}, ft);

@@ -25,7 +25,7 @@ std::vector<PlanePoint> Samples(float first = 100, float last = 115) {
 
 TEST(Get3D, DragLawThroughBothEnds) {
   std::vector<SpacePoint> points;
-  ASSERT_TRUE(ConvertTo3D(Samples(), DefaultPitcherMark(), 240, &points));
+  ASSERT_TRUE(ConvertTo3D(Samples(), DefaultPitcherMark(), 240, FRAME_TIME, &points));
   ASSERT_EQ(points.size(), 16u);
   const struct {
     int row;
@@ -48,7 +48,7 @@ TEST(Get3D, DragLawThroughBothEnds) {
 
 TEST(Get3D, TwoSamplesAreTheTwoEnds) {
   std::vector<SpacePoint> points;
-  ASSERT_TRUE(ConvertTo3D({{0, 0, 40}, {0, 0, 55.5f}}, DefaultPitcherMark(), 240, &points));
+  ASSERT_TRUE(ConvertTo3D({{0, 0, 40}, {0, 0, 55.5f}}, DefaultPitcherMark(), 240, FRAME_TIME, &points));
   ASSERT_EQ(points.size(), 2u);
   EXPECT_NEAR(points[0].Z, Z_START, 2e-4);
   EXPECT_NEAR(points[1].Z, Z_END, 2e-4);
@@ -74,7 +74,7 @@ TEST(Get3D, FailsWithoutChangingTheTable) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<SpacePoint> points = {{1, 2, 3, 4}};
-    EXPECT_FALSE(ConvertTo3D(c.spline, c.pitcher, 240, &points));
+    EXPECT_FALSE(ConvertTo3D(c.spline, c.pitcher, 240, FRAME_TIME, &points));
     ASSERT_EQ(points.size(), 1u);
     EXPECT_EQ(points[0].mSec, 4);
   }

@@ -9,6 +9,7 @@
 #include "video/media.h"
 #include "video/video.h"
 #include "video_helpers.h"
+#include "workspace/parameters.h"
 
 namespace {
 
@@ -125,6 +126,72 @@ TEST_P(EveryContainer, LongStepsAfterAPlainPassShowTheSamePixels) {
   EXPECT_EQ(Capture(t).bytes, seen.back().bytes);
 }
 
+// With a stride of k the video shows every k-th frame of the clip: stepped one at a time with
+// a capture of each (the read-ahead then decodes k frames), in long steps, after a rewind, and
+// when the stride changes between a capture and the next step (the read-ahead went too far or
+// not far enough), always the pixels that stepping through every frame shows.
+TEST_P(EveryContainer, AStrideShowsEveryKthFrameWithThePixelsOfThePlainPass) {
+  const ClipCase& clip = GetParam();
+  TempDir dir;
+  const std::string path = MakeClip(dir, clip);
+  TestWorkspace t;
+  OpenFile(t, path);
+  ASSERT_TRUE(t.ws.m_bVideoOpen);
+  ASSERT_EQ(t.ws.m_nFrameStride, 1);
+  std::vector<ImageBuffer> seen = {Capture(t)};
+  for (int index = 1; index < clip.frames; ++index) {
+    StepFrames(t.ws, 1, 20);
+    seen.push_back(Capture(t));
+  }
+  auto clipFrame = [&](int frame, int k) { return seen[size_t((frame - 1) * k)].bytes; };
+  for (int k : {2, 3, 5}) {
+    t.ws.m_nFrameStride = k;
+    Stop(t.ws);
+    ASSERT_EQ(Capture(t).bytes, seen[0].bytes) << "stride " << k;
+    const int presented = (clip.frames - 1) / k + 1;
+    for (int frame = 2; frame <= presented; ++frame) {
+      StepFrames(t.ws, 1, 20);
+      ASSERT_FALSE(t.ws.m_bStepFailed) << "stride " << k << ", frame " << frame;
+      ASSERT_EQ(t.ws.m_nFrameNumber, frame);
+      ASSERT_EQ(Capture(t).bytes, clipFrame(frame, k)) << "stride " << k << ", frame " << frame;
+    }
+    // The next presented frame lies past the end: the step fails, the clip's last frame shows.
+    StepFrames(t.ws, 1, 20);
+    EXPECT_TRUE(t.ws.m_bStepFailed) << "stride " << k;
+    EXPECT_EQ(t.ws.m_nFrameNumber, presented);
+    EXPECT_EQ(Capture(t).bytes, seen.back().bytes) << "stride " << k;
+
+    // Long steps, each from a rewind.
+    for (const int to : {presented, presented / 2 + 1, 3}) {
+      if (to > presented || to < 2) continue;
+      Stop(t.ws);
+      StepFrames(t.ws, to - 1, 500);
+      ASSERT_FALSE(t.ws.m_bStepFailed) << "stride " << k << ", to " << to;
+      EXPECT_EQ(Capture(t).bytes, clipFrame(to, k)) << "stride " << k << ", long step to " << to;
+    }
+  }
+  // The stride changes after a capture, while the read-ahead decodes for the old one: the next
+  // step moves by the new stride from the frame on screen.
+  const struct {
+    int before, after;
+  } changes[] = {{4, 2}, {2, 5}, {3, 1}, {1, 3}};
+  for (const auto& change : changes) {
+    t.ws.m_nFrameStride = change.before;
+    Stop(t.ws);
+    StepFrames(t.ws, 1, 20);
+    Capture(t);
+    t.ws.m_nFrameStride = change.after;
+    StepFrames(t.ws, 1, 20);
+    const int index = change.before + change.after;
+    if (index >= clip.frames) continue;
+    ASSERT_FALSE(t.ws.m_bStepFailed) << change.before << " then " << change.after;
+    EXPECT_EQ(Capture(t).bytes, seen[size_t(index)].bytes) << change.before << " then " << change.after;
+    StepFrames(t.ws, 1, 20);
+    if (index + change.after < clip.frames)
+      EXPECT_EQ(Capture(t).bytes, seen[size_t(index + change.after)].bytes) << change.before << " then " << change.after;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Clips, EveryContainer, ::testing::ValuesIn(ContainerCases()),
                          [](const ::testing::TestParamInfo<ClipCase>& info) { return info.param.name; });
 
@@ -197,6 +264,55 @@ TEST(Stepping, PlaybackTicksStopAtTheEndButKeepThePauseCaption) {
 }  // namespace
 
 namespace {
+
+// The clip's declared rate is taken at every open, with the stride it asks for; a rate or a
+// stride the user set holds for every later open.
+TEST(FrameRate, EveryOpenTakesTheDeclaredRateUnlessTheUserSetOne) {
+  TempDir dir;
+  struct Rate {
+    int numerator, denominator;
+    float fps;
+    int stride;
+  } const rates[] = {{25, 1, 25.0f, 1}, {30000, 1001, 29.97003f, 1}, {30, 1, 30.0f, 1}, {50, 1, 50.0f, 2},
+                     {60, 1, 60.0f, 2}, {120, 1, 120.0f, 4}, {240, 1, 240.0f, 8}};
+  TestWorkspace t;
+  for (const Rate& r : rates) {
+    ClipCase clip{"", "clip" + std::to_string(r.numerator) + ".avi", Encoding("mjpeg", "yuvj420p"), 48, 32, 4};
+    clip.format.fpsNumerator = r.numerator;
+    clip.format.fpsDenominator = r.denominator;
+    OpenFile(t, MakeClip(dir, clip));
+    ASSERT_TRUE(t.ws.m_bVideoOpen);
+    EXPECT_FLOAT_EQ(t.ws.m_fFrameRate, r.fps) << r.numerator;
+    EXPECT_EQ(t.ws.m_nFrameStride, r.stride) << r.numerator;
+    EXPECT_EQ(t.ws.m_strFrameRateOrigin, "declared");
+  }
+  // A slow-motion clip stored at 30 frames per second: the user gives the capture rate.
+  std::string error;
+  ASSERT_TRUE(SetParameter(t.ws, "m_fFrameRate", "240", &error)) << error;
+  EXPECT_EQ(t.ws.m_nFrameStride, 8);
+  EXPECT_EQ(t.ws.m_strFrameRateOrigin, "overridden");
+  ClipCase clip{"", "slow.avi", Encoding("mjpeg", "yuvj420p"), 48, 32, 20};
+  clip.format.fpsNumerator = 30;
+  clip.format.fpsDenominator = 1;
+  OpenFile(t, MakeClip(dir, clip));
+  EXPECT_EQ(t.ws.m_fFrameRate, 240.0f);
+  EXPECT_EQ(t.ws.m_nFrameStride, 8);
+  StepFrames(t.ws, 2, 500);
+  EXPECT_EQ(t.ws.m_nFrameNumber, 3);
+  EXPECT_EQ(ReadFrameCode(Capture(t)), 16);  // the clip's 17th frame
+  // A stride the user set stays when the rate changes, and at the next open.
+  ASSERT_TRUE(SetParameter(t.ws, "m_nFrameStride", "3", &error)) << error;
+  ASSERT_TRUE(SetParameter(t.ws, "m_fFrameRate", "120", &error)) << error;
+  EXPECT_EQ(t.ws.m_nFrameStride, 3);
+  OpenFile(t, MakeClip(dir, clip));
+  EXPECT_EQ(t.ws.m_nFrameStride, 3);
+  EXPECT_EQ(t.ws.m_fFrameRate, 120.0f);
+  std::string printed;
+  ASSERT_TRUE(GetParameter(t.ws, "m_fFrameRate", &printed));
+  EXPECT_EQ(printed, "120");
+  ASSERT_TRUE(GetParameter(t.ws, "m_nFrameStride", &printed));
+  EXPECT_EQ(printed, "3");
+}
 
 TEST(Capture, APictureOfAnotherSizeIsLeftAsItWas) {
   TempDir dir;

@@ -188,9 +188,61 @@ TEST(SampleCommand, WritesTheClipAndItsTruthOrSaysWhyNot) {
   EXPECT_EQ(Exit("'" + Program() + "' sample '" + dir.File("x.mp4") + "'"), 2);
   EXPECT_EQ(Exit("'" + Program() + "' sample '" + out + "' --loud"), 2);
   EXPECT_EQ(Exit("'" + Program() + "' sample '" + out + "' '" + out + "'"), 2);
+  for (const char* bad : {"0", "1001", "fast", "29.9701", "-5", ""})
+    EXPECT_EQ(Exit("'" + Program() + "' sample '" + out + "' --fps '" + bad + "'"), 2) << bad;
+  EXPECT_EQ(Exit("'" + Program() + "' sample '" + out + "' --fps"), 2);
   const std::string nowhere = dir.File("no/such/folder/pitch.avi");
   EXPECT_EQ(Exit("'" + Program() + "' sample '" + nowhere + "'"), 1);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "no"));
+}
+
+// --fps: the same two seconds of the pitch at another rate; the ball is where the scene's clock
+// puts it, and the truth gives the flight's duration and the drag model's speeds at every rate.
+TEST(SampleRates, TheSameFlightAtEveryRate) {
+  struct Rate {
+    const char* text;
+    int numerator, denominator, frames;
+  } const rates[] = {{"25", 25, 1, 50},      {"29.97", 30000, 1001, 60}, {"59.94", 60000, 1001, 120},
+                     {"60", 60, 1, 120},     {"240", 240, 1, 480},       {"12.5", 25, 2, 25}};
+  for (const Rate& r : rates) {
+    int numerator = 0, denominator = 0;
+    ASSERT_TRUE(ParseSampleRate(r.text, &numerator, &denominator)) << r.text;
+    EXPECT_EQ(numerator, r.numerator) << r.text;
+    EXPECT_EQ(denominator, r.denominator) << r.text;
+    SampleOptions options;
+    ASSERT_TRUE(SetSampleRate(options, numerator, denominator));
+    EXPECT_EQ(options.frames, r.frames) << r.text;
+    const double fps = double(numerator) / denominator;
+    // Every sighting at the moment its frame shows, on the flight of the 29.97 clip.
+    const std::vector<BallSighting> path = SampleBallPath(options);
+    ASSERT_FALSE(path.empty()) << r.text;
+    for (const BallSighting& b : path) {
+      const double seconds = (b.frame - 1) / fps;
+      EXPECT_GE(seconds, SampleReleaseSeconds() - 1e-9) << r.text;
+      EXPECT_LE(seconds, SampleReleaseSeconds() + SampleFlightSeconds() + 1e-9) << r.text;
+    }
+    // The first and the last sighting each fall up to a frame inside the flight.
+    EXPECT_NEAR((path.size() - 1) / fps, SampleFlightSeconds(), 2.0 / fps) << r.text;
+    const std::string truth = SampleTruthJson(options, "s.avi");
+    for (const char* key : {"\"flight_seconds\": 0.467", "\"release_seconds\": 0.634", "\"release_speed_mps\": 37.975",
+                            "\"plate_speed_mps\": 34.754"})
+      EXPECT_NE(truth.find(key), std::string::npos) << key << " at " << r.text;
+  }
+  // The 29.97 clip is drawn as it always was: frame 20 is the release, frame 34 the glove.
+  const std::vector<BallSighting> nominal = SampleBallPath(SampleOptions{});
+  ASSERT_EQ(nominal.size(), 15u);
+  EXPECT_EQ(nominal.front().frame, 20);
+  EXPECT_EQ(nominal.front().x, 93.0);
+  EXPECT_EQ(nominal.back().frame, 34);
+  EXPECT_NE(SampleTruthJson(SampleOptions{}, "s.avi").find("\"frames_per_second\": 29.97,"), std::string::npos);
+  int numerator = 0, denominator = 0;
+  for (const char* bad : {"", "x", "1.2345", "30.", ".5", "-1", "25fps"})
+    EXPECT_FALSE(ParseSampleRate(bad, &numerator, &denominator)) << bad;
+  SampleOptions options;
+  EXPECT_FALSE(SetSampleRate(options, 0, 1));
+  EXPECT_FALSE(SetSampleRate(options, 1001, 1));
+  EXPECT_FALSE(SetSampleRate(options, 1, 2));
+  EXPECT_EQ(options.frames, 60);
 }
 
 }  // namespace

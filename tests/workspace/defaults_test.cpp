@@ -23,6 +23,8 @@ TEST(Defaults, MembersAfterStartUp) {
       {"m_strInfo", "<press display in tracing menu>"}, {"m_bFineTune", "0"}, {"m_bVideoOpen", "0"},
       {"m_bResultDrawn", "0"}, {"m_bAmendMode", "0"}, {"m_bManualMode", "0"}, {"m_szVideoFile", ""},
       {"m_strAutomaticCaption", "&Automatic"}, {"m_strManualCaption", "&Manual"},
+      {"m_fFrameRate", "29.97"}, {"m_nFrameStride", "1"}, {"m_strFrameRateOrigin", "default"},
+      {"m_bRefinePositions", "0"},
   };
   for (const Expect& e : expected) {
     std::string value;
@@ -64,8 +66,31 @@ TEST(Parameters, SetAcceptsWhatATypedValueWouldAndRefusesTheRest) {
   EXPECT_TRUE(ws.m_bFineTune);
   const char* bad[][2] = {{"m_nScale", "1.5"}, {"m_nScale", ""}, {"m_nScale", "99999999999"},
                           {"m_fWidthHeightRatio", "abc"}, {"m_fWidthHeightRatio", "nan"},
-                          {"m_bFineTune", "yes"}, {"m_nFrameNumber", "3"}, {"m_nNoSuchThing", "1"}};
+                          {"m_bFineTune", "yes"}, {"m_nFrameNumber", "3"}, {"m_nNoSuchThing", "1"},
+                          {"m_fFrameRate", "0"}, {"m_fFrameRate", "-30"}, {"m_fFrameRate", "1e6"},
+                          {"m_nFrameStride", "0"}, {"m_nFrameStride", "10001"},
+                          {"m_strFrameRateOrigin", "declared"}};
   for (auto& b : bad) EXPECT_FALSE(SetParameter(ws, b[0], b[1], &error)) << b[0] << "=" << b[1];
   EXPECT_EQ(ws.m_nScale, 80);
   EXPECT_EQ(ws.m_nFrameNumber, 0);
+  EXPECT_EQ(ws.m_fFrameRate, kDefaultFrameRate);
+  EXPECT_EQ(ws.m_nFrameStride, 1);
+  EXPECT_EQ(ws.m_strFrameRateOrigin, "default");
+}
+
+TEST(Parameters, TheStrideIsTheNearestWholeNumberToTheRateOver2997) {
+  const struct {
+    double fps;
+    int stride;
+  } cases[] = {{0, 1}, {1, 1}, {25, 1}, {29.97, 1}, {30, 1}, {44, 1}, {45, 2}, {50, 2}, {59.94, 2}, {60, 2},
+               {74.925, 3}, {90, 3}, {120, 4}, {240, 8}, {1000, 33}, {1e12, kMaxFrameStride}};
+  for (const auto& c : cases) EXPECT_EQ(StrideForRate(c.fps), c.stride) << c.fps;
+  // A rate the user sets derives the stride, until the user sets the stride itself.
+  Workspace ws;
+  std::string error;
+  ASSERT_TRUE(SetParameter(ws, "m_fFrameRate", "120", &error)) << error;
+  EXPECT_EQ(ws.m_nFrameStride, 4);
+  ASSERT_TRUE(SetParameter(ws, "m_nFrameStride", "1", &error)) << error;
+  ASSERT_TRUE(SetParameter(ws, "m_fFrameRate", "240", &error)) << error;
+  EXPECT_EQ(ws.m_nFrameStride, 1);
 }

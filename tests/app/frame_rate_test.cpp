@@ -1,0 +1,201 @@
+// The sample pitch filmed at other frame rates: the stride brings every clip near 29.97 frames
+// per second, the time base follows the clip's rate, and a 29.97 or 30 frames-per-second clip
+// gives exactly the tables it always gave.
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+
+#include "sample_accuracy.h"
+#include "trace/trace.h"
+#include "video/clip_writer.h"
+#include "workspace/parameters.h"
+
+namespace {
+
+// The number after "key": in a JSON text; NaN when there is none.
+double JsonNumber(const std::string& text, const std::string& key) {
+  const size_t at = text.find("\"" + key + "\": ");
+  if (at == std::string::npos) return NAN;
+  double value = NAN;
+  const char* begin = text.data() + at + key.size() + 4;
+  std::from_chars(begin, text.data() + text.size(), value);
+  return value;
+}
+
+std::string JsonText(const std::string& text, const std::string& key) {
+  const size_t at = text.find("\"" + key + "\": \"");
+  if (at == std::string::npos) return "";
+  const size_t begin = at + key.size() + 5;
+  return text.substr(begin, text.find('"', begin) - begin);
+}
+
+// The drag model's release speed for a flight of the given seconds.
+double ReleaseSpeedFor(double seconds) {
+  const float tau = DragTimeOffset(0.0f, float(seconds));
+  return DRAG_LENGTH / tau;
+}
+
+double Off(double value, double truth) { return std::fabs(value - truth) / truth; }
+
+}  // namespace
+
+TEST(FrameRates, TheSamePitchAtAnyRateIsReconstructedWithItsSpeeds) {
+  struct Rate {
+    int numerator, denominator, stride;
+    double offTruthAtMost;  // the speeds against the drawn flight's (see below)
+  } const rates[] = {{25, 1, 1, 0.20}, {30000, 1001, 1, 0.10}, {60, 1, 2, 0.10}, {240, 1, 8, 0.10}};
+  double nominalRelease = NAN;
+  for (const Rate& r : rates) {
+    SampleOptions sample;
+    ASSERT_TRUE(SetSampleRate(sample, r.numerator, r.denominator));
+    TempDir dir;
+    const Analysed result = AnalyseSample(sample, dir);
+    const Accuracy& a = result.accuracy;
+    const double fps = double(r.numerator) / r.denominator;
+    const std::string truth = ReadFile(dir.File("sample.avi.truth.json"));
+    const std::string summary = ReadFile(dir.File("out/summary.json"));
+    const double truthRelease = JsonNumber(truth, "release_speed_mps"), truthPlate = JsonNumber(truth, "plate_speed_mps");
+    std::printf("%g fps: stride %d, exit %d, %d of %d frames found, nodes %g..%g, release %.2f m/s "
+                "(truth %.2f, %+.1f %%), plate %.2f m/s (truth %.2f, %+.1f %%)\n",
+                fps, result.stride, result.code, a.framesFound, a.framesInRegion, result.firstNode, result.lastNode,
+                result.speeds.release, truthRelease, 100 * (result.speeds.release / truthRelease - 1),
+                result.speeds.plate, truthPlate, 100 * (result.speeds.plate / truthPlate - 1));
+    ASSERT_EQ(result.code, 0) << fps;
+    EXPECT_EQ(result.stride, r.stride) << fps;
+    EXPECT_NEAR(JsonNumber(summary, "frame_rate"), fps, 0.001) << fps;
+    EXPECT_EQ(JsonNumber(summary, "frame_stride"), r.stride) << fps;
+    EXPECT_EQ(JsonText(summary, "frame_rate_origin"), "declared") << fps;
+    EXPECT_EQ(a.framesFound, a.framesInRegion) << fps;
+    EXPECT_EQ(a.nodesAway, 0) << fps;
+    ASSERT_TRUE(result.speeds.valid) << fps;
+
+    // The time base: the speeds are the drag model's for the seconds between the clip frames of
+    // the first and the last node (presented frame f is the clip's frame 1 + (f - 1) k).
+    const double seconds = (result.lastNode - result.firstNode) * r.stride / fps;
+    EXPECT_LT(Off(result.speeds.release, ReleaseSpeedFor(seconds)), 0.002) << fps;
+    EXPECT_NEAR(JsonNumber(summary, "flight_ms"), seconds * 1000, 1.5) << fps;
+
+    // The truth: the drag model's speeds for the flight as drawn, from the hand to the glove.
+    // The route starts one presented frame after the release (the ball leaves the hand on the
+    // search region's edge) and so measures the flight about a frame short: at 29.97 frames
+    // per second and with any stride that presents about as many, 7.7 % fast; at 25 the two
+    // ends fall 1.2 frames inside the flight. The 60 and 240 frames-per-second clips show the
+    // route the same moments as the 29.97 one.
+    EXPECT_LT(Off(result.speeds.release, truthRelease), r.offTruthAtMost) << fps;
+    EXPECT_LT(Off(result.speeds.plate, truthPlate), r.offTruthAtMost) << fps;
+    if (r.stride == 1 && r.numerator == 30000) nominalRelease = result.speeds.release;
+    if (r.stride > 1) EXPECT_LT(Off(result.speeds.release, nominalRelease), 0.005) << fps;
+  }
+}
+
+// Without the stride a 60 frames-per-second clip has no route: the ball moves only half its size
+// from one frame to the next, and Compare finds too few of its pixels changed.
+TEST(FrameRates, WithoutTheStrideA60FpsClipHasNoRoute) {
+  SampleOptions sample;
+  ASSERT_TRUE(SetSampleRate(sample, 60, 1));
+  TempDir dir;
+  EXPECT_EQ(AnalyseSample(sample, dir, {{"m_nFrameStride", "1"}}).code, 3);
+}
+
+// A slow-motion clip stored for playback at 30 frames per second: the user gives the capture
+// rate, and the analysis is that of the clip at its capture rate.
+TEST(FrameRates, AnOverriddenRateAnalysesASlowMotionClipAsFilmed) {
+  TempDir dir;
+  SampleOptions filmed;
+  ASSERT_TRUE(SetSampleRate(filmed, 240, 1));
+  ClipFormat stored = SampleClipFormat();
+  stored.fpsNumerator = 30;
+  stored.fpsDenominator = 1;
+  std::string error;
+  ASSERT_TRUE(WriteClip(dir.File("slow.avi"), stored, filmed.width, filmed.height, filmed.frames,
+                        [&](int index, ImageBuffer& picture) { RenderSampleFrame(filmed, index + 1, picture); }, &error))
+      << error;
+  TestWorkspace t;
+  ASSERT_TRUE(SetParameter(t.ws, "m_fFrameRate", "240", &error)) << error;
+  AnalyzeOptions options;
+  options.video = dir.File("slow.avi");
+  options.out = dir.File("out");
+  options.quiet = true;
+  ASSERT_EQ(Analyze(t.ws, t.ui, options), 0);
+  EXPECT_EQ(t.ws.m_nFrameStride, 8);
+  const std::string summary = ReadFile(dir.File("out/summary.json"));
+  EXPECT_EQ(JsonNumber(summary, "frame_rate"), 240);
+  EXPECT_EQ(JsonText(summary, "frame_rate_origin"), "overridden");
+  const Analysed asFilmed = AnalyseSample(filmed, dir);
+  const FlightSpeeds speeds = ReleaseAndPlateSpeeds(t.ws);
+  EXPECT_FLOAT_EQ(speeds.release, asFilmed.speeds.release);
+  EXPECT_FLOAT_EQ(speeds.plate, asFilmed.speeds.plate);
+}
+
+namespace {
+
+unsigned long long Fnv1a(const std::string& bytes) {
+  unsigned long long h = 0xcbf29ce484222325ULL;
+  for (unsigned char c : bytes) h = (h ^ c) * 0x100000001b3ULL;
+  return h;
+}
+
+struct Output {
+  const char* file;
+  unsigned long long fnv1a;
+};
+
+// What `zelvaro analyze` wrote for the default sample clip before clips at other rates were
+// supported (FNV-1a of each file): a 29.97 or 30 frames-per-second clip must give it unchanged.
+const Output kOutputsAt2997[] = {
+    {"candidate_information.txt", 0x60dd1293ebb0d580ULL}, {"candidate_relationship.txt", 0x4b3d2a1716ce3bf9ULL},
+    {"ball_trajectory.txt", 0x7d639c786a2a2dc7ULL},       {"node_information.txt", 0x074dc0e41fcd80adULL},
+    {"fine_tune_node.txt", 0x05b10839c194b8f5ULL},        {"spline_coordinate.txt", 0xc384300d484c0cfdULL},
+    {"ground_coordinate.txt", 0xa241127e92a6d4b8ULL},     {"3d_coordinate.txt", 0x047ae55f369de788ULL},
+    {"3d_coordinate.csv", 0xa395b4f86cb4f5c3ULL},         {"candidate_map.bmp", 0xf681257345ae25edULL},
+    {"spline.bmp", 0x1e84a15cf77428a5ULL},                {"result_picture.bmp", 0xa7e3e681fec3348aULL},
+    {"current_frame.bmp", 0x3a2c433a3d4f3505ULL},
+};
+
+}  // namespace
+
+TEST(FrameRates, A2997Or30ClipGivesTheTablesItAlwaysGave) {
+  struct Container {
+    int numerator, denominator;
+  } const containers[] = {{30000, 1001}, {30, 1}};
+  for (const Container& c : containers) {
+    TempDir dir;
+    // The default sample's pictures, in a container that declares this rate.
+    const SampleOptions sample;
+    ClipFormat format = SampleClipFormat();
+    format.fpsNumerator = c.numerator;
+    format.fpsDenominator = c.denominator;
+    std::string error;
+    ASSERT_TRUE(WriteClip(dir.File("sample.avi"), format, sample.width, sample.height, sample.frames,
+                          [&](int index, ImageBuffer& picture) { RenderSampleFrame(sample, index + 1, picture); },
+                          &error))
+        << error;
+    TestWorkspace t;
+    AnalyzeOptions options;
+    options.video = dir.File("sample.avi");
+    options.out = dir.File("out");
+    options.quiet = true;
+    ASSERT_EQ(Analyze(t.ws, t.ui, options), 0) << c.numerator;
+    EXPECT_EQ(t.ws.m_nFrameStride, 1);
+    EXPECT_EQ(SecondsPerFrame(t.ws), FRAME_TIME);
+    for (const Output& o : kOutputsAt2997)
+      EXPECT_EQ(Fnv1a(ReadFile(dir.File("out/" + std::string(o.file)))), o.fnv1a)
+          << o.file << " at " << c.numerator << "/" << c.denominator;
+  }
+}
+
+TEST(FrameRates, SecondsPerFrame) {
+  struct Case {
+    float fps;
+    int stride;
+    float seconds;
+  } const cases[] = {
+      {29.97f, 1, FRAME_TIME},       {30.0f, 1, FRAME_TIME},       {29.7f, 1, FRAME_TIME},
+      {30.26f, 1, FRAME_TIME},       {29.97f, 2, 2 * FRAME_TIME},  {25.0f, 1, 0.04f},
+      {60.0f, 2, float(2.0 / 60)},   {240.0f, 8, float(8.0 / 240)}, {0.0f, 1, FRAME_TIME},
+      {29.6f, 1, float(1.0 / 29.6f)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SecondsPerFrame(c.fps, c.stride), c.seconds) << c.fps << " / " << c.stride;
+}

@@ -1,0 +1,82 @@
+#include "sample_accuracy.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "workspace/parameters.h"
+
+namespace {
+
+// The ball lies wholly inside the search region, where a window can be placed around it: its
+// left and bottom edges need one clean column and row inside the region, for the window's border.
+bool InsideRegion(const Workspace& ws, const BallSighting& b) {
+  const PositionRect& r = ws.m_fSearchRegion;
+  const double c0 = int(double(ws.m_nWidth) * double(r.fLeft)), c1 = int(double(ws.m_nWidth) * double(r.fRight));
+  const double r0 = int(double(ws.m_nHeight) * double(r.fBottom)), r1 = int(double(ws.m_nHeight) * double(r.fTop));
+  return b.x - b.radius >= c0 + 1 && b.x + b.radius <= c1 && b.y - b.radius >= r0 + 1 && b.y + b.radius <= r1;
+}
+
+}  // namespace
+
+Accuracy Measure(const Workspace& ws, const std::vector<BallSighting>& path, int stride) {
+  const int N = ws.m_nSearchWindowSize, Ww = int(double(N) * double(ws.m_fWidthHeightRatio));
+  // The presented frames only, numbered as the analysis numbers them.
+  std::vector<BallSighting> seen;
+  for (BallSighting b : path)
+    if ((b.frame - 1) % stride == 0) {
+      b.frame = (b.frame - 1) / stride + 1;
+      seen.push_back(b);
+    }
+  auto holds = [&](const CandidateRecord& node, const BallSighting& b) {
+    return std::fabs(b.x - node.X) <= Ww / 2.0 && std::fabs(b.y - node.Y) <= N / 2.0;
+  };
+  Accuracy a;
+  double offsets = 0;
+  for (const BallSighting& b : seen) {
+    if (!InsideRegion(ws, b)) continue;
+    if (a.framesInRegion++ == 0) a.firstBallFrame = b.frame;
+    a.lastBallFrame = b.frame;
+    for (const CandidateRecord& node : ws.tables.vtrNodeInformation)
+      if (node.Frame == float(b.frame) && holds(node, b)) {
+        ++a.framesFound;
+        offsets += std::hypot(node.X - b.x, node.Y - b.y);
+        break;
+      }
+  }
+  for (const CandidateRecord& node : ws.tables.vtrNodeInformation) {
+    bool near = false;
+    for (const BallSighting& b : seen) near |= node.Frame == float(b.frame) && holds(node, b);
+    a.nodesAway += !near;
+  }
+  a.meanOffset = a.framesFound ? offsets / a.framesFound : NAN;
+  if (!ws.tables.vtrSplineCoordinate.empty()) {
+    a.firstSplineFrame = ws.tables.vtrSplineCoordinate.front().Frame;
+    a.lastSplineFrame = ws.tables.vtrSplineCoordinate.back().Frame;
+  }
+  return a;
+}
+
+Analysed AnalyseSample(const SampleOptions& sample, const TempDir& dir,
+                       const std::vector<std::pair<std::string, std::string>>& sets) {
+  const std::string clip = dir.File("sample.avi");
+  std::string error;
+  EXPECT_TRUE(WriteSampleClip(clip, sample, &error)) << error;
+  TestWorkspace t;
+  for (const auto& [name, value] : sets) EXPECT_TRUE(SetParameter(t.ws, name, value, &error)) << error;
+  AnalyzeOptions options;
+  options.video = clip;
+  options.out = dir.File("out");
+  options.quiet = true;
+  Analysed result;
+  result.code = Analyze(t.ws, t.ui, options);
+  result.stride = t.ws.m_nFrameStride;
+  result.frameRate = t.ws.m_fFrameRate;
+  result.accuracy = Measure(t.ws, SampleBallPath(sample), result.stride);
+  result.speeds = ReleaseAndPlateSpeeds(t.ws);
+  if (!t.ws.tables.vtrNodeInformation.empty()) {
+    result.firstNode = t.ws.tables.vtrNodeInformation.front().Frame;
+    result.lastNode = t.ws.tables.vtrNodeInformation.back().Frame;
+  }
+  return result;
+}

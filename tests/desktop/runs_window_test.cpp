@@ -1,0 +1,245 @@
+// The runs, the video source and the amendment in the window, driven as a user drives them.
+#include <gtest/gtest.h>
+
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <sys/wait.h>
+
+#include "desktop/display_widgets.h"
+#include "desktop/window_fixture.h"
+#include "workspace/tables.h"
+
+namespace {
+
+// Drops files on the window as a file manager does.
+void DropOn(QWidget* window, const QStringList& paths) {
+  QMimeData data;
+  QList<QUrl> urls;
+  for (const QString& p : paths) urls << QUrl::fromLocalFile(p);
+  data.setUrls(urls);
+  const QPointF at(window->width() / 2.0, window->height() / 2.0);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &enter);
+  QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window, &drop);
+}
+
+// Calls action once, from the event loop, as soon as ready() holds.
+void Once(std::function<bool()> ready, std::function<void()> action) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, ready, action] {
+    if (!ready()) return;
+    poll->stop();
+    poll->deleteLater();
+    action();
+  });
+  poll->start(10);
+}
+
+std::string Analyze(const std::string& clip, const std::string& out) {
+  const char* bin = std::getenv("ZELVARO_BIN");
+  if (!bin) return {};
+  const std::string command = std::string(bin) + " analyze " + clip + " --out " + out + " --quiet";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+  return ReadFile(out + "/node_information.txt");
+}
+
+}  // namespace
+
+TEST_F(WindowTest, ADroppedClipRunsAutomaticallyAndFindsWhatAnalyzeFinds) {
+  const std::string clip = SampleClip();
+  if (!std::getenv("ZELVARO_BIN")) GTEST_SKIP() << "ZELVARO_BIN is not set";
+  const std::string expected = Analyze(clip, dir.File("cli"));
+  ModalScript user;
+  user.Box(QMessageBox::No).Box(QMessageBox::No);  // no configuration, no amendment
+  // Of several files dropped, the first is taken.
+  DropOn(&window(), {QString::fromStdString(clip), QString::fromStdString(dir.File("other.avi"))});
+  ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "Completed"; }, 60000)) << user.shown.join(" | ").toStdString();
+  EXPECT_EQ(user.shown, (QStringList{"Do You Want to Configure the Analysis?", "Do you want to amend the result?"}));
+  EXPECT_EQ(ws().m_szVideoFile, clip);
+  EXPECT_EQ(TableFileText(ws().tables, "Node Information"), expected);
+  EXPECT_EQ(control<QComboBox>(1012)->currentText(), "Result Picture");
+  EXPECT_FALSE(control<QAbstractButton>(1112)->isChecked());
+  window().grab().save(QString::fromStdString(dir.File("after_run.png")));
+  if (const char* shot = std::getenv("ZELVARO_SCREENSHOT")) window().grab().save(shot);
+}
+
+TEST_F(WindowTest, EscDuringTheFirstPassAbortsTheRun) {
+  const std::string clip = SampleClip();
+  ModalScript user;
+  user.File(QString::fromStdString(clip)).Box(QMessageBox::No).Box(QMessageBox::Ok);
+  // Buttons pressed during the pass are taken away with the rest of the input.
+  Once([&] { return ws().m_nFrameNumber >= 4; },
+       [&] {
+         QTest::mouseClick(window().Control(1006), Qt::LeftButton);  // "&Stop" would rewind
+         QTest::keyClick(&window(), Qt::Key_Escape);
+       });
+  Click(4);
+  EXPECT_TRUE(user.Done());
+  EXPECT_EQ(user.shown.last(), "Action Aborted by User!");
+  EXPECT_GE(ws().m_nFrameNumber, 4);
+  EXPECT_LT(ws().m_nFrameNumber, 20);
+  EXPECT_TRUE(ws().tables.vtrNodeInformation.empty());  // no tracing after the abort
+  EXPECT_EQ(control<QComboBox>(1012)->currentText(), "Candidate Map");
+  EXPECT_EQ(window().StatusText(1), "Press <ESC> to Abort...");
+  EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(WindowTest, TheAmendPhaseOffersTheRightClickMenuAndFinishedCompletes) {
+  const std::string clip = SampleClip();
+  ModalScript user;
+  user.File(QString::fromStdString(clip)).Box(QMessageBox::No).Box(QMessageBox::Yes);
+  Click(4);
+  ASSERT_TRUE(user.Done()) << user.shown.join(" | ").toStdString();
+  EXPECT_EQ(control<QPushButton>(4)->text(), "&Finished");
+  EXPECT_EQ(window().StatusText(0), "Press the 'Step' button and right click on the image to amend...");
+  EXPECT_EQ(ws().m_nFrameNumber, 1);
+  const size_t nodes = ws().tables.vtrNodeInformation.size();
+
+  // Frame 1 has no node: move and delete are greyed, add is offered. Adding one puts it at the
+  // point clicked on the video screen.
+  QStringList items;
+  std::vector<bool> enabled;
+  Once([] { return QApplication::activePopupWidget() != nullptr; }, [&] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    for (QAction* a : menu->actions()) {
+      items << (a->isSeparator() ? "-" : a->text());
+      if (!a->isSeparator()) enabled.push_back(a->isEnabled());
+    }
+    QTest::keyClick(menu, Qt::Key_A);  // the mnemonic of "&Add a New Candidate Here"
+  });
+  QWidget* screen = window().Control(1003);
+  QTest::mouseClick(screen, Qt::RightButton, Qt::NoModifier, QPoint(screen->width() / 2, screen->height() / 2));
+  EXPECT_EQ(items, (QStringList{"&Delete the Candidate in This Frame", "&Move the Candidate in This Frame to Here", "-",
+                                "&Add a New Candidate Here"}));
+  EXPECT_EQ(enabled, (std::vector<bool>{false, false, true}));
+  ASSERT_EQ(ws().tables.vtrNodeInformation.size(), nodes + 1);
+  const CandidateRecord& added = ws().tables.vtrNodeInformation.front();
+  EXPECT_EQ(added.Frame, 1.0f);
+  EXPECT_EQ(added.X, float(screen->width() / 2 * 320 / screen->width()));
+  EXPECT_EQ(window().StatusText(0).left(19), "Candidate Inserted ");
+  EXPECT_EQ(control<QComboBox>(1012)->currentText(), "Current Frame");
+
+  ModalScript end;
+  Click(4);  // "&Finished": spline and 3D again, then the completion
+  EXPECT_EQ(control<QPushButton>(4)->text(), "&Automatic");
+  EXPECT_EQ(window().StatusText(0), "Completed");
+  EXPECT_FALSE(ws().m_bAmendMode);
+}
+
+TEST_F(WindowTest, PlayPausesAndAnalyzeContinuouslyRunsToTheEnd) {
+  const std::string clip = SampleClip();
+  ModalScript user;
+  user.File(QString::fromStdString(clip));
+  Click(1001);
+  ASSERT_TRUE(ws().m_bVideoOpen);
+  Click(1004);
+  EXPECT_EQ(control<QPushButton>(1004)->text(), "&Pause");
+  ASSERT_TRUE(WaitUntil([&] { return ws().m_nFrameNumber >= 5; }, 5000));
+  Click(1004);
+  EXPECT_EQ(control<QPushButton>(1004)->text(), "&Play");
+  const int paused = ws().m_nFrameNumber;
+  QTest::qWait(100);
+  EXPECT_EQ(ws().m_nFrameNumber, paused);
+
+  Click(1006);
+  Click(1033);
+  EXPECT_TRUE(control<QAbstractButton>(1033)->isChecked());
+  ASSERT_TRUE(WaitUntil([&] { return !control<QAbstractButton>(1033)->isChecked(); }, 20000));
+  EXPECT_EQ(window().StatusText(0), "Analyzing Completed");
+  EXPECT_FALSE(ws().tables.vtrCandidateInformation.empty());
+}
+
+TEST_F(WindowTest, ThePointerReadoutShowsPositionAndColour) {
+  const std::string clip = SampleClip();
+  ModalScript user;
+  user.File(QString::fromStdString(clip));
+  Click(1001);
+  ASSERT_TRUE(ws().m_bVideoOpen);
+  // The current frame on the picture at 100 %: one pixel of the picture per pixel of the frame.
+  TypeInto(1009, "100");
+  auto* primary = control<QComboBox>(1012);
+  primary->setCurrentText("Current Frame");
+  Click(1079);
+  Click(1014);
+  auto* picture = static_cast<PictureWidget*>(window().Control(1140));
+  ASSERT_EQ(picture->size(), QSize(320, 240));
+  QTest::mouseMove(picture, QPoint(10, 239));
+  ASSERT_TRUE(WaitUntil([&] { return window().StatusText(2) == "XY: 010, 001"; }, 2000)) << window().StatusText(2).toStdString();
+  const uint8_t* pixel = ws().m_pCurrentFrame->Pixel(10, 1);
+  const int r = pixel[0], g = pixel[1], b = pixel[2];
+  EXPECT_EQ(window().StatusText(3), QString::asprintf("RGB: %.3d, %.3d, %.3d", r, g, b));
+  EXPECT_EQ(window().StatusText(4), QString::asprintf("IUV: %.3d, %.3d, %.3d", (r + g + b) / 3, r - g, g - b));
+  // The top edge reads out y = H (QTest takes the point (0, 0) for the widget's centre).
+  QTest::mouseMove(picture, QPoint(1, 0));
+  EXPECT_TRUE(WaitUntil([&] { return window().StatusText(2) == "XY: 001, 240"; }, 2000)) << window().StatusText(2).toStdString();
+}
+
+TEST_F(WindowTest, BadDropsAndFailedOpensLeaveTheWindowUsable) {
+  // A folder and a file that is no video: the open failure boxes, then the run's warning.
+  const std::string notVideo = dir.File("notes.avi");
+  WriteFile(notVideo, "this is not a video");
+  for (const std::string& path : {dir.path().string(), notVideo}) {
+    SCOPED_TRACE(path);
+    ModalScript user;
+    for (int i = 0; i < 8; ++i) user.Box(QMessageBox::Ok);
+    DropOn(&window(), {QString::fromStdString(path)});
+    ASSERT_TRUE(WaitUntil([&] { return user.shown.contains("Please Select a File First!"); }, 10000))
+        << user.shown.join(" | ").toStdString();
+    EXPECT_FALSE(ws().m_bVideoOpen);
+  }
+
+  // A video that fails to open after one that opened: nothing is open any more, and Display,
+  // Play and Step do nothing.
+  ModalScript good;
+  good.File(QString::fromStdString(SampleClip()));
+  Click(1001);
+  ASSERT_TRUE(ws().m_bVideoOpen);
+  ModalScript bad;
+  bad.File(QString::fromStdString(notVideo));
+  for (int i = 0; i < 6; ++i) bad.Box(QMessageBox::Ok);
+  Click(1001);
+  EXPECT_FALSE(ws().m_bVideoOpen);
+  const int frame = ws().m_nFrameNumber;
+  Click(1008);
+  Click(1004);
+  QTest::qWait(100);
+  Click(1004);
+  Click(1014);
+  EXPECT_EQ(ws().m_nFrameNumber, frame);
+  EXPECT_TRUE(window().isVisible());
+}
+
+TEST_F(WindowTest, ClosingDuringAPassOrPlaybackEndsCleanly) {
+  const std::string clip = SampleClip();
+  {
+    ModalScript user;
+    user.File(QString::fromStdString(clip)).Box(QMessageBox::No);
+    Once([&] { return ws().m_nFrameNumber >= 3; }, [&] { window().close(); });
+    Click(4);
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(user.shown.size(), 2);  // no abort box, no amend question
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_FALSE(ws().m_pMedia);  // the video is torn down
+  }
+  window_ = std::make_unique<CTrackingDlg>();
+  window_->show();
+  ModalScript user;
+  user.File(QString::fromStdString(clip));
+  Click(1001);
+  Click(1004);
+  ASSERT_TRUE(WaitUntil([&] { return ws().m_nFrameNumber >= 3; }, 5000));
+  window().close();
+  EXPECT_FALSE(window().isVisible());
+  const int frame = ws().m_nFrameNumber;
+  QTest::qWait(100);
+  EXPECT_EQ(ws().m_nFrameNumber, frame);
+}
