@@ -3,13 +3,9 @@
 #include <QtCore/QJsonObject>
 #include <QtGui/QGuiApplication>
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <future>
 
