@@ -183,8 +183,9 @@ TEST_F(AnalyzeFolder, ARunKilledAtAnyMomentLeavesNoSummaryAndNothingEarlier) {
       ++killed;
       // A summary only when this run had finished its outputs (ExpectConsistent looks).
       EXPECT_FALSE(fs::exists(out + "/trajectory.png")) << context << ": the earlier run's plot";
-      if (fs::exists(out + "/node_information.txt"))
+      if (fs::exists(out + "/node_information.txt")) {
         EXPECT_EQ(Rows(ReadFile(out + "/node_information.txt")), 0) << context << ": the earlier run's nodes";
+      }
     } else {
       EXPECT_EQ(e.code, 3) << context << e.err;
     }
@@ -316,8 +317,9 @@ TEST_F(AnalyzeFolder, RefusesAVideoItCannotReadTwiceOrThatAnOutputWouldReplace) 
     const Ended e = Zelvaro(dir, {"analyze", c.video, "--out", c.out, "--quiet"}, 20);
     EXPECT_EQ(e.code, 1) << c.what << (e.code == -2 ? ": hung" : "") << ": " << e.err;
     EXPECT_NE(e.err.find(c.message), std::string::npos) << c.what << ": " << e.err;
-    if (c.video.find("/dev/") != 0 && fs::is_regular_file(c.video))
+    if (c.video.find("/dev/") != 0 && fs::is_regular_file(c.video)) {
       EXPECT_EQ(ReadFile(c.video), pitch) << c.what << ": the video was changed";
+    }
   }
   EXPECT_FALSE(fs::exists(out)) << "a refused video makes no folder";
   EXPECT_TRUE(fs::is_symlink(dir.File("soft/spline.bmp")));
