@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "trace/trace.h"
 #include "workspace/workspace.h"
 
 class HeadlessFrontend;
@@ -23,31 +24,27 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options);
 // outside the frame, an element larger than any frame): the command line checks them once.
 bool CheckAnalysisParameters(const Workspace& ws, std::string* error);
 
-// Whether the folder exists as a writable folder or could be made in the nearest folder above
-// it that exists; nothing is created.
-bool CheckOutputFolder(const std::string& folder, std::string* error);
-
-// Creates the folder (or checks an existing one) and removes an earlier summary.json, so the
-// folder never claims a result this run did not produce.
-bool PrepareOutputFolder(const std::string& folder, std::string* error);
+// The files an analysis writes into its folder, summary.json last.
+std::vector<std::string> AnalysisOutputNames();
 
 struct AnalysisSummary {
   std::string video;
   int frames = 0;
   double seconds = 0;
+  std::vector<std::string> warnings;
 };
 
-// The eight tables, the four slots as bitmaps, 3d_coordinate.csv, trajectory.png and, last,
-// summary.json.
+// The eight tables, the four slots as bitmaps, trajectory.png, 3d_coordinate.csv and, last,
+// summary.json, each through a temporary of its own, in that order; the first that fails
+// stops the writing and is named in error.
 bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSummary* summary,
                           std::string* error);
 
-// The drag model's speed at a spline frame, in metres per second.
-struct DragSpeeds {
-  bool valid = false;
-  float release = 0;  // at the first sample
-  float plate = 0;    // at the last sample
-};
-DragSpeeds ReleaseAndPlateSpeeds(const Workspace& ws);
+// The drag model's speeds with their range, in the clip's time base.
+FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws);
 
+// What makes this reconstruction doubtful (nothing when there is none).
+std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames);
+
+// summary.json's text: UTF-8 JSON whatever bytes the video's name holds.
 std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary);

@@ -1,4 +1,5 @@
 // `zelvaro analyze`: the automatic run without questions and without pacing, and its outputs.
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -7,8 +8,10 @@
 #include "app/analyze.h"
 #include "app/cli.h"
 #include "app/headless.h"
+#include "app/output_folder.h"
 #include "runs/runs.h"
 #include "video/media.h"
+#include "workspace/files.h"
 #include "workspace/parameters.h"
 
 namespace fs = std::filesystem;
@@ -37,6 +40,17 @@ bool ParseProgress(const std::string& text, const char** pass, int* frame) {
     }
   }
   return false;
+}
+
+// A run ended by a signal takes its temporaries along; the lock goes with the process.
+void RemoveTemporariesAndEnd(int signal) {
+  RemovePendingTemporaries();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+void EndCleanlyOnSignals() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, RemoveTemporariesAndEnd);
 }
 
 }  // namespace
@@ -81,15 +95,22 @@ int AnalyzeCommand(int argc, char** argv) {
     fs::path video(options.video);
     options.out = (video.parent_path() / (video.stem().string() + ".zelvaro")).string();
   }
+  EndCleanlyOnSignals();
   return Analyze(ws, ui, options);
 }
 
 int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) {
   const uint32_t started = timeGetTime();
   std::string error;
-  // Nothing is written before the video has opened, but a folder that cannot be made is said
-  // before the work.
-  if (!CheckOutputFolder(options.out, &error)) {
+  FileIdentity video;
+  if (!CheckVideoFile(options.video, &video, &error)) {
+    std::cerr << "zelvaro: " << error << '\n';
+    return 1;
+  }
+  // The folder is this run's from here on: locked, and cleared of the earlier run's outputs
+  // before the analysis starts.
+  OutputFolder folder;
+  if (!folder.Take(options.out, AnalysisOutputNames(), video, &error)) {
     std::cerr << "zelvaro: cannot use the output folder " << options.out << ": " << error << '\n';
     return 1;
   }
@@ -131,10 +152,6 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
     std::cerr << "zelvaro: cannot open the video " << options.video << '\n';
     return 1;
   }
-  if (!PrepareOutputFolder(options.out, &error)) {
-    std::cerr << "zelvaro: cannot use the output folder " << options.out << ": " << error << '\n';
-    return 1;
-  }
   if (!options.quiet)
     std::fprintf(stderr, "\r%s%d frames in two passes, %.1f s          \n", "analysed ",
                  lastAnalysisFrame, double(timeGetTime() - started) / 1000.0);
@@ -144,10 +161,12 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
   summary.video = options.video;
   summary.frames = lastAnalysisFrame;
   summary.seconds = double(timeGetTime() - started) / 1000.0;
+  summary.warnings = AnalysisWarnings(ws, lastAnalysisFrame);
   if (!WriteAnalysisOutputs(ws, options.out, &summary, &error)) {
     std::cerr << "zelvaro: " << error << '\n';
     return 1;
   }
+  for (const std::string& warning : summary.warnings) std::cerr << "zelvaro: warning: " << warning << '\n';
   if (ws.tables.vtr3DCoordinate.empty()) {
     std::cerr << "zelvaro: no route found: the ball could not be followed through the clip "
                  "(the tables are in " << options.out << ")\n";
