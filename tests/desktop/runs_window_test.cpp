@@ -58,6 +58,8 @@ TEST_F(WindowTest, ADroppedClipRunsAutomaticallyAndFindsWhatAnalyzeFinds) {
   const std::string clip = SampleClip();
   if (!std::getenv("ZELVARO_BIN")) GTEST_SKIP() << "ZELVARO_BIN is not set";
   const std::string expected = Analyze(clip, dir.File("cli"));
+  const char* shot = std::getenv("ZELVARO_SCREENSHOT");
+  if (shot) viewerTicks = 20;  // the picture shows the viewer's last frame of two seconds' replay
   ModalScript user;
   user.Box(QMessageBox::No).Box(QMessageBox::No);  // no configuration, no amendment
   // Of several files dropped, the first is taken.
@@ -71,7 +73,7 @@ TEST_F(WindowTest, ADroppedClipRunsAutomaticallyAndFindsWhatAnalyzeFinds) {
   EXPECT_EQ(control<QComboBox>(1012)->currentText(), "Result Picture");
   EXPECT_FALSE(control<QAbstractButton>(1112)->isChecked());
   window().grab().save(QString::fromStdString(dir.File("after_run.png")));
-  if (const char* shot = std::getenv("ZELVARO_SCREENSHOT")) window().grab().save(shot);
+  if (shot) window().grab().save(shot);
 }
 
 TEST_F(WindowTest, EscDuringTheFirstPassAbortsTheRun) {

@@ -30,7 +30,12 @@ void WindowTest::SetUp() {
   viewerEnder_ = std::make_unique<QTimer>();
   QObject::connect(viewerEnder_.get(), &QTimer::timeout, [this] {
     auto* viewer = window_ ? window_->findChild<QOpenGLWidget*>() : nullptr;
-    if (!endViewers || !viewer || !viewer->isValid()) return;
+    if (!endViewers || !viewer || !viewer->isValid()) {
+      viewerRan_ = 0;
+      return;
+    }
+    if (++viewerRan_ < viewerTicks) return;
+    viewerRan_ = 0;
     ++viewersEnded;
     QTest::keyClick(window_.get(), Qt::Key_Escape);
   });

@@ -44,10 +44,12 @@ class WindowTest : public ::testing::Test {
   // A run that completes with rows in "3D Coordinate" ends in the 3D viewer, which runs until
   // Esc: the fixture presses Esc whenever the viewer runs, unless a test turns this off.
   bool endViewers = true;
+  int viewerTicks = 1;  // of 100 ms that a viewer runs before Esc ends it
   int viewersEnded = 0;
 
  private:
   std::unique_ptr<QTimer> viewerEnder_;
+  int viewerRan_ = 0;
 };
 
 // What a modal dialog showed and how it was answered.
