@@ -8,7 +8,9 @@
 #include <filesystem>
 
 #include "sample_accuracy.h"
+#include "detect/detect.h"
 #include "trace/trace.h"
+#include "video/video.h"
 #include "video/clip_writer.h"
 #include "workspace/parameters.h"
 
@@ -45,7 +47,7 @@ TEST(FrameRates, TheSamePitchAtAnyRateIsReconstructedWithItsSpeeds) {
   struct Rate {
     int numerator, denominator, stride;
     double offTruthAtMost;  // the speeds against the drawn flight's (see below)
-  } const rates[] = {{25, 1, 1, 0.20}, {30000, 1001, 1, 0.10}, {60, 1, 2, 0.10}, {240, 1, 8, 0.10}};
+  } const rates[] = {{25, 1, 1, 0.17}, {30000, 1001, 1, 0.08}, {60, 1, 2, 0.08}, {240, 1, 8, 0.08}};
   double nominalRelease = NAN;
   for (const Rate& r : rates) {
     SampleOptions sample;
@@ -78,15 +80,63 @@ TEST(FrameRates, TheSamePitchAtAnyRateIsReconstructedWithItsSpeeds) {
     EXPECT_NEAR(JsonNumber(summary, "flight_ms"), seconds * 1000, 1.5) << fps;
 
     // The truth: the drag model's speeds for the flight as drawn, from the hand to the glove.
-    // The route starts one presented frame after the release (the ball leaves the hand on the
-    // search region's edge) and so measures the flight about a frame short: at 29.97 frames
-    // per second and with any stride that presents about as many, 7.7 % fast; at 25 the two
-    // ends fall 1.2 frames inside the flight. The 60 and 240 frames-per-second clips show the
-    // route the same moments as the 29.97 one.
+    // The first frame that shows the ball clear of the hand is the first node: in the release
+    // frame itself the ball touches the moving hand, so the fine-tune pass's difference marks
+    // ball and hand as one blob that holds no ball-sized window (and with the default search
+    // region the analysis pass cuts the ball at the region's left edge there too). At 60 and
+    // 240 frames per second no presented frame falls between the release and 33 ms after it.
+    // So the route measures the flight short by one to two presented frames (13 presented
+    // frames of the 14 at 29.97, 60 and 240, 10 of the 11.7 at 25): the speeds are high, and
+    // the truth lies between them and the speeds for a flight two presented frames longer.
+    const double presented = r.stride / fps;
+    const double drawn = SampleFlightSeconds();
+    EXPECT_LT(seconds, drawn) << fps;
+    EXPECT_GT(seconds + 2 * presented, drawn) << fps;
+    EXPECT_GE(result.speeds.release, truthRelease) << fps;
+    EXPECT_LE(ReleaseSpeedFor(seconds + 2 * presented), truthRelease) << fps;
     EXPECT_LT(Off(result.speeds.release, truthRelease), r.offTruthAtMost) << fps;
     EXPECT_LT(Off(result.speeds.plate, truthPlate), r.offTruthAtMost) << fps;
     if (r.stride == 1 && r.numerator == 30000) nominalRelease = result.speeds.release;
-    if (r.stride > 1) EXPECT_LT(Off(result.speeds.release, nominalRelease), 0.005) << fps;
+    if (r.stride > 1) {
+      EXPECT_LT(Off(result.speeds.release, nominalRelease), 0.005) << fps;
+    }
+  }
+}
+
+// Where the release frame is lost. At 29.97 frames per second the ball of the release frame
+// reaches past the default search region's left edge, so the analysis pass finds no window
+// there; a region that holds the whole flight gives that candidate (at 25 the default one
+// already does). The final route starts a presented frame later all the same: in the release
+// frame the ball touches the moving hand, and the fine-tune pass's difference marks both as
+// one blob in which no ball-sized window is found.
+TEST(FrameRates, TheReleaseFrameIsLostToTheHandWhateverTheSearchRegion) {
+  struct Case {
+    int numerator, denominator;
+    const char* left;       // the search region's left edge
+    bool releaseCandidate;  // the analysis pass finds the ball of the release frame
+  } const cases[] = {{25, 1, "0.28", true}, {25, 1, "0.18", true}, {30000, 1001, "0.28", false},
+                     {30000, 1001, "0.18", true}};
+  for (const Case& c : cases) {
+    SampleOptions sample;
+    ASSERT_TRUE(SetSampleRate(sample, c.numerator, c.denominator));
+    const int releaseFrame = SampleBallPath(sample).front().frame;  // the first frame with the ball
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(WriteSampleClip(dir.File("sample.avi"), sample, &error)) << error;
+    TestWorkspace t;
+    t.ws.m_szVideoFile = dir.File("sample.avi");
+    ASSERT_EQ(OpenVideo(t.ws), S_OK);
+    ASSERT_TRUE(SetParameter(t.ws, "m_fSearchRegion.fLeft", c.left, &error)) << error;
+    ASSERT_TRUE(RunPass(t.ws, false, &error)) << error;
+    const auto& candidates = t.ws.tables.vtrCandidateInformation;
+    ASSERT_FALSE(candidates.empty());
+    EXPECT_EQ(candidates.front().Frame == float(releaseFrame), c.releaseCandidate)
+        << c.numerator << " with fLeft " << c.left;
+
+    TempDir out;
+    const Analysed analysed = AnalyseSample(sample, out, {{"m_fSearchRegion.fLeft", c.left}});
+    ASSERT_EQ(analysed.code, 0);
+    EXPECT_EQ(analysed.firstNode, releaseFrame + 1) << c.numerator << " with fLeft " << c.left;
   }
 }
 
