@@ -113,33 +113,6 @@ bool WritePlot(const Workspace& ws, const std::string& path, std::string* error)
 
 }  // namespace
 
-bool CheckAnalysisParameters(const Workspace& ws, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    *error = why;
-    return false;
-  };
-  if (ws.m_nSearchWindowSize < 3 || ws.m_nSearchWindowSize > 1000)
-    return fail("m_nSearchWindowSize must be 3 to 1000 pixels");
-  if (!(ws.m_fWidthHeightRatio > 0 && ws.m_fWidthHeightRatio <= 20))
-    return fail("m_fWidthHeightRatio must be above 0 and at most 20");
-  if (!(ws.m_fBallWindowRatio >= 0 && ws.m_fBallWindowRatio <= 1))
-    return fail("m_fBallWindowRatio must be 0 to 1");
-  if (ws.m_nSEWidth > 100 || ws.m_nSEHeight > 100) return fail("m_nSEWidth and m_nSEHeight must be at most 100");
-  const struct {
-    const char* name;
-    const PositionRect& r;
-  } records[] = {{"m_fSearchRegion", ws.m_fSearchRegion},
-                 {"m_fPitcherMark", ws.m_fPitcherMark},
-                 {"m_fCatcherMark", ws.m_fCatcherMark}};
-  for (const auto& rec : records) {
-    for (float v : {rec.r.fTop, rec.r.fBottom, rec.r.fLeft, rec.r.fRight})
-      if (!(v >= 0 && v <= 1)) return fail(std::string(rec.name) + " must lie within 0 to 1");
-    if (rec.r.fBottom > rec.r.fTop || rec.r.fLeft > rec.r.fRight)
-      return fail(std::string(rec.name) + " needs fBottom <= fTop and fLeft <= fRight");
-  }
-  return true;
-}
-
 bool CheckOutputFolder(const std::string& folder, std::string* error) {
   std::error_code ec;
   fs::path at = fs::absolute(folder, ec);

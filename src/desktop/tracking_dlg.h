@@ -52,6 +52,7 @@ class CTrackingDlg : public QDialog, public Frontend {
                        const std::string& caption) override;
   void SetStatus(int part, const std::string& text) override;
   std::optional<std::string> ChooseFile(const FileDialog& dialog) override;
+  bool ShowsFileDialogs() const override { return true; }
   void ShowPicture(const ImageBuffer& buffer, int scale, int width, int height) override;
   void ResizePicture(int width, int height) override;
   void RepaintWindow() override;

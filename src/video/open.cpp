@@ -80,6 +80,7 @@ bool IsWindowsMediaFile(const std::string& path) {
 }
 
 HRESULT OpenVideo(Workspace& ws) {
+  ws.m_strOpenFailure.clear();
   TeardownGraph(ws);
   EmptyTables(ws.tables);
   ws.m_bVideoOpen = false;

@@ -145,8 +145,14 @@ struct Workspace {
   uint32_t m_dwCurrentTime = 0;
   ImagePoint m_ptClick;
 
-  // The front end this workspace talks to; never null (a silent one until one is attached).
-  Frontend* ui;
+  // Why the last open failed, in one line: the innermost failure box's detail (empty while an
+  // open succeeds). The command line says this instead of the boxes.
+  std::string m_strOpenFailure;
+
+  // The front end this workspace talks to; never null (its own silent one until one is
+  // attached: no front end is shared between workspaces).
+  SilentFrontend silentUi;
+  Frontend* ui = &silentUi;
   // The millisecond clock; tests may replace it.
   uint32_t (*clock)() = timeGetTime;
 

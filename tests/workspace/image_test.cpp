@@ -150,7 +150,10 @@ TEST(Slots, ExportWritesThePrimarySlotAndRestoresTheDirectory) {
   EXPECT_EQ(t.ui.dialogs[0].title, "Zelvaro - Save Bitmap File...");
   EXPECT_TRUE(t.ui.boxes.empty());
 
-  ws.m_szStartDir.clear();  // the working directory cannot be restored: said, and the export goes on
+  // A window's dialogs set the working directory back: when that fails it is said, and the
+  // export goes on.
+  t.ui.realFileDialogs = true;
+  ws.m_szStartDir.clear();
   t.ui.files = {dir.File("again.bmp")};
   CmdExport(ws);
   EXPECT_EQ(t.ui.BoxTexts(), std::vector<std::string>{"Error changing working directory!"});
