@@ -76,20 +76,26 @@ TEST_F(WindowTest, EscDuringTheFirstPassAbortsTheRun) {
   const std::string clip = SampleClip();
   ModalScript user;
   user.File(QString::fromStdString(clip)).Box(QMessageBox::No).Box(QMessageBox::Ok);
-  // Buttons pressed during the pass are taken away with the rest of the input.
-  Once([&] { return ws().m_nFrameNumber >= 4; },
+  // The window resizes during the pass (which makes the status bar anew); buttons pressed are
+  // taken away with the rest of the input.
+  const int width = window().width();
+  QString hintAfterResize = "unset";
+  Once([&] { return ws().m_nFrameNumber >= 2; }, [&] { window().resize(width + 24, window().height()); });
+  Once([&] { return ws().m_nFrameNumber >= 6; },
        [&] {
+         hintAfterResize = window().StatusText(1);
          QTest::mouseClick(window().Control(1006), Qt::LeftButton);  // "&Stop" would rewind
          QTest::keyClick(&window(), Qt::Key_Escape);
        });
   Click(4);
+  EXPECT_EQ(window().width(), width + 24);
+  EXPECT_EQ(hintAfterResize, "");
   EXPECT_TRUE(user.Done());
   EXPECT_EQ(user.shown.last(), "Action Aborted by User!");
-  EXPECT_GE(ws().m_nFrameNumber, 4);
+  EXPECT_GE(ws().m_nFrameNumber, 6);
   EXPECT_LT(ws().m_nFrameNumber, 20);
   EXPECT_TRUE(ws().tables.vtrNodeInformation.empty());  // no tracing after the abort
   EXPECT_EQ(control<QComboBox>(1012)->currentText(), "Candidate Map");
-  EXPECT_EQ(window().StatusText(1), "Press <ESC> to Abort...");
   EXPECT_TRUE(window().isVisible());
 }
 

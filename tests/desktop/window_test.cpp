@@ -224,6 +224,20 @@ TEST_F(WindowTest, EnterStartsTheAutomaticRunAndCtrlOAndF1WorkFromAnEdit) {
   EXPECT_TRUE(help->isVisible());
   help->close();
 
+  // The mnemonics reach the buttons, and Tab walks the controls in their order.
+  ModalScript mnemonic;
+  mnemonic.File("");
+  QApplication::setActiveWindow(&window());
+  QTest::keyClick(&window(), Qt::Key_B, Qt::AltModifier);
+  EXPECT_TRUE(WaitUntil([&] { return mnemonic.Done(); }, 5000));
+  EXPECT_EQ(mnemonic.shown, QStringList{"Zelvaro - Open Video File..."});
+  QApplication::setActiveWindow(&window());
+  window().Control(1001)->setFocus();
+  QTest::keyClick(window().focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(window().focusWidget(), window().Control(1004));
+  QTest::keyClick(window().focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(window().focusWidget(), window().Control(1006));
+
   // Esc closes the window like "E&xit".
   QApplication::setActiveWindow(&window());
   QTest::keyClick(control<QLineEdit>(1094), Qt::Key_Escape);
