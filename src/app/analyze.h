@@ -27,7 +27,20 @@ bool ParseSetOption(const std::string& value, std::vector<std::pair<std::string,
 // the whole (CheckParameters). False with the reason, which is bad usage.
 bool PrepareWorkspace(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options, std::string* error);
 
-struct AnalysisSummary;
+// The drag model's speed at a spline frame, in metres per second.
+struct DragSpeeds {
+  bool valid = false;
+  float release = 0;  // at the first sample
+  float plate = 0;    // at the last sample
+};
+DragSpeeds ReleaseAndPlateSpeeds(const Workspace& ws);
+
+// TEMPORARY until the speeds' range is merged: the trace module's FlightSpeeds.
+struct FlightSpeeds {
+  bool valid = false;
+  float release = 0, releaseLow = 0, releaseHigh = 0;
+  float plate = 0, plateLow = 0, plateHigh = 0;
+};
 
 // What one analysis came to.
 struct ClipAnalysis {
@@ -35,7 +48,9 @@ struct ClipAnalysis {
   std::string error;  // code 1: what went wrong, in one line ("cannot open the video ...")
   RunResult run;
   int frames = 0;     // the presented frames of the clip, as the analysis counted them
+  float frameRate = 0;  // the clip's m_fFrameRate when the analysis ended
   double seconds = 0;
+  FlightSpeeds speeds;
   std::vector<std::string> warnings;
 };
 
@@ -46,6 +61,10 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
 
 // AnalyzeClip with its progress (unless quiet) and its messages on stderr: 0, 3 or 1.
 int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options);
+
+// The plot's application object (Qt's offscreen platform), made once for the process; the
+// first plot makes it, and a batch makes it before its jobs start.
+void PreparePlotting();
 
 // Whether the folder exists as a writable folder or could be made in the nearest folder above
 // it that exists; nothing is created.
@@ -66,12 +85,6 @@ struct AnalysisSummary {
 bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSummary* summary,
                           std::string* error);
 
-// The drag model's speed at a spline frame, in metres per second.
-struct DragSpeeds {
-  bool valid = false;
-  float release = 0;  // at the first sample
-  float plate = 0;    // at the last sample
-};
-DragSpeeds ReleaseAndPlateSpeeds(const Workspace& ws);
+
 
 std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary);

@@ -129,6 +129,9 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
     clip.error = error;
     return clip;
   }
+  clip.frameRate = ws.m_fFrameRate;
+  const DragSpeeds speeds = ReleaseAndPlateSpeeds(ws);
+  clip.speeds = {speeds.valid, speeds.release, speeds.release, speeds.release, speeds.plate, speeds.plate, speeds.plate};
   clip.code = clip.run.outcome == RunOutcome::Reconstructed ? 0 : 3;
   return clip;
 }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <future>
+#include <mutex>
 
 #include "app/analyze.h"
 #include "app/trajectory_plot.h"
@@ -84,18 +85,7 @@ std::string CoordinateCsv(const std::vector<SpacePoint>& rows) {
 }
 
 bool WritePlot(const Workspace& ws, const std::string& path, std::string* error) {
-  // Text needs a GUI application; the offscreen platform needs no display.
-  if (!QGuiApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "zelvaro";
-    static char* argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Qt's own notes (a missing runtime folder, say) are not the user's business here.
-    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    (void)app;
-    std::setlocale(LC_NUMERIC, "C");
-  }
+  PreparePlotting();
   std::vector<SpeedSample> speeds;
   const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
   const std::vector<SpacePoint>& rows = ws.tables.vtr3DCoordinate;
@@ -112,6 +102,25 @@ bool WritePlot(const Workspace& ws, const std::string& path, std::string* error)
 }
 
 }  // namespace
+
+void PreparePlotting() {
+  // Text needs a GUI application; the offscreen platform needs no display. One for the
+  // process, made once; a batch makes it before its jobs start, since making it sets the
+  // process's locale, which no other thread may be reading then.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (QGuiApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "zelvaro";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own notes (a missing runtime folder, say) are not the user's business here.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+    std::setlocale(LC_NUMERIC, "C");
+  });
+}
 
 bool CheckOutputFolder(const std::string& folder, std::string* error) {
   std::error_code ec;
