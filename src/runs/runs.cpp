@@ -28,7 +28,8 @@ int ExpectedFrames(const Workspace& ws) {
 bool PassLoop(Workspace& ws, void (*step)(Workspace&), PassProgress progress) {
   while (!ws.m_bStepFailed) {
     progress.frame = ws.m_nFrameNumber;
-    progress.frames = std::max(progress.frames, progress.frame);
+    // An estimate the clip outruns grows with it; an unknown count stays unknown.
+    if (progress.frames > 0) progress.frames = std::max(progress.frames, progress.frame);
     ws.ui->ShowPassProgress(progress);
     step(ws);
     ws.ui->RepaintWindow();
