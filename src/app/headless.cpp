@@ -16,7 +16,7 @@ BoxAnswer HeadlessFrontend::MessageBox(const std::string& text, BoxIcon icon, Bo
                                        const std::string&) {
   BoxAnswer answer = BoxAnswer::Ok;
   if (buttons != BoxButtons::Ok) {
-    answer = BoxAnswer::No;
+    answer = buttons == BoxButtons::OkCancel ? BoxAnswer::Cancel : BoxAnswer::No;
     if (!answers.empty()) {
       answer = answers.front();
       answers.pop_front();
@@ -26,7 +26,10 @@ BoxAnswer HeadlessFrontend::MessageBox(const std::string& text, BoxIcon icon, Bo
   if (echoMessages && (echoQuestions || buttons == BoxButtons::Ok)) {
     *err << "zelvaro: " << Plain(text);
     if (buttons != BoxButtons::Ok)
-      *err << (answer == BoxAnswer::Yes ? " [Yes]" : answer == BoxAnswer::No ? " [No]" : " [Cancel]");
+      *err << (answer == BoxAnswer::Ok    ? " [OK]"
+               : answer == BoxAnswer::Yes ? " [Yes]"
+               : answer == BoxAnswer::No  ? " [No]"
+                                          : " [Cancel]");
     *err << '\n';
   }
   return answer;

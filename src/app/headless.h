@@ -20,7 +20,8 @@ class HeadlessFrontend : public Frontend {
     BoxAnswer answer;
   };
 
-  // Scripted answers, taken in order. An empty queue answers questions No and cancels dialogs.
+  // Scripted answers, taken in order. An empty queue answers questions No (Cancel where the
+  // buttons are OK and Cancel) and cancels dialogs.
   std::deque<BoxAnswer> answers;
   std::deque<std::optional<std::string>> files;
   // A pass loop reports Esc at this tick (counted from 1 over the whole run); 0 never.

@@ -236,12 +236,14 @@ BoxAnswer CTrackingDlg::MessageBox(const std::string& text, BoxIcon icon, BoxBut
   QString shown = QString::fromStdString(text);
   shown.replace("\r\n", "\n");
   QMessageBox::StandardButtons set = QMessageBox::Ok;
+  if (buttons == BoxButtons::OkCancel) set = QMessageBox::Ok | QMessageBox::Cancel;
   if (buttons == BoxButtons::YesNo) set = QMessageBox::Yes | QMessageBox::No;
   if (buttons == BoxButtons::YesNoCancel) set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
   QMessageBox box(BoxIconOf(icon), QString::fromStdString(caption), shown, set, isVisible() ? this : nullptr);
   box.setTextFormat(Qt::PlainText);
   box.setObjectName("messagebox");
   switch (box.exec()) {
+    case QMessageBox::Ok: return BoxAnswer::Ok;
     case QMessageBox::Yes: return BoxAnswer::Yes;
     case QMessageBox::No: return BoxAnswer::No;
     case QMessageBox::Cancel: return BoxAnswer::Cancel;

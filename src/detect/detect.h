@@ -129,6 +129,9 @@ void DrawWindowMarker(int A, int B, const ImageBuffer& source, ImageBuffer& targ
 // --- the button commands ---
 
 void CmdGetImage(Workspace& ws);   // "Get Image"; in amend or manual mode also marks the node windows
+// "Get Image", saying whether "Current Frame" now holds the frame on screen (false: no video,
+// or a frame that could not be captured, which leaves the slot as it was).
+bool GetImage(Workspace& ws);
 // "Find White" and "Find Diff" return the area of the marks they made in "Candidate Map".
 MarkedArea CmdFindWhite(Workspace& ws);  // "Find White"
 MarkedArea CmdFindDiff(Workspace& ws);   // "Find Diff"

@@ -3,9 +3,11 @@
 #include "detect/detect.h"
 #include "video/video.h"
 
-void CmdGetImage(Workspace& ws) {
+void CmdGetImage(Workspace& ws) { GetImage(ws); }
+
+bool GetImage(Workspace& ws) {
   ws.UpdateData(true);
-  if (!ws.m_pMedia || !ws.m_pCurrentFrame) return;
+  if (!ws.m_pMedia || !ws.m_pCurrentFrame) return false;
   ImageBuffer& current = *ws.m_pCurrentFrame;
   // A frame that cannot be captured leaves "Current Frame" as it was, unmarked a second time:
   // the steps then work on the last good frame.
@@ -16,16 +18,17 @@ void CmdGetImage(Workspace& ws) {
     std::swap(current.bytes, ws.m_pPreviousFrame->bytes);
     if (!CaptureFrame(ws, current)) {
       current.bytes = ws.m_pPreviousFrame->bytes;
-      return;
+      return false;
     }
   } else if (!CaptureFrame(ws, current)) {
-    return;
+    return false;
   }
-  if (!ws.m_bAmendMode && !ws.m_bManualMode) return;
+  if (!ws.m_bAmendMode && !ws.m_bManualMode) return true;
   // The recorded ball windows of this frame, shown while the user amends them.
   const int N = ws.m_nSearchWindowSize;
   const int Ww = WindowWidth(N, ws.m_fWidthHeightRatio);
   for (const CandidateRecord& node : ws.tables.vtrNodeInformation)
     if (node.Frame == float(ws.m_nFrameNumber))
       DrawWindowMarker(N, Ww, current, current, node.X, node.Y, ws.m_nMarkerThickness);
+  return true;
 }

@@ -3,7 +3,8 @@
 const std::vector<Button>& AllButtons() {
   static const std::vector<Button> all = [] {
     std::vector<Button> list;
-    for (auto group : {WorkspaceButtons(), VideoButtons(), DetectButtons(), TraceButtons(), RunButtons()})
+    for (auto group : {WorkspaceButtons(), VideoButtons(), DetectButtons(), TraceButtons(), RunButtons(),
+                       ConfigButtons()})
       list.insert(list.end(), group.begin(), group.end());
     return list;
   }();

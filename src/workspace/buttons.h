@@ -20,6 +20,7 @@ std::vector<Button> VideoButtons();
 std::vector<Button> DetectButtons();
 std::vector<Button> TraceButtons();
 std::vector<Button> RunButtons();
+std::vector<Button> ConfigButtons();
 
 // Every button of the window; null for an unknown label.
 const Button* FindButton(std::string_view label);

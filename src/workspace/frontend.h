@@ -12,7 +12,7 @@ struct ImageBuffer;
 struct Workspace;
 
 enum class BoxIcon { None, Information, Warning, Error, Question };
-enum class BoxButtons { Ok, YesNo, YesNoCancel };
+enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class BoxAnswer { Ok, Yes, No, Cancel };
 
 // How far a run's pass has come: pass 1 is the analysis pass, 2 the fine-tune pass; the step
