@@ -1,4 +1,6 @@
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 
 #include <unistd.h>
 
@@ -119,6 +121,11 @@ void PreparePlotting() {
     static QGuiApplication* app = new QGuiApplication(argc, argv);
     (void)app;
     std::setlocale(LC_NUMERIC, "C");
+    // The font database and the text shaper's shared tables are set up here, on one thread,
+    // instead of by the first plots of a batch's jobs at the same moment.
+    QImage warm(16, 16, QImage::Format_RGB32);
+    QPainter painter(&warm);
+    painter.drawText(0, 12, "0.5 m/s");
   });
 }
 
