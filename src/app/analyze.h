@@ -1,4 +1,5 @@
-// The pieces of `zelvaro analyze`: its options, the parameter check, and the output folder.
+// The pieces of `zelvaro analyze`: its options, the workspace it runs on, the analysis of one
+// clip, and the outputs.
 #pragma once
 
 #include <functional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "runs/runs.h"
+#include "trace/trace.h"
 #include "workspace/workspace.h"
 
 class HeadlessFrontend;
@@ -27,27 +29,12 @@ bool ParseSetOption(const std::string& value, std::vector<std::pair<std::string,
 // the whole (CheckParameters). False with the reason, which is bad usage.
 bool PrepareWorkspace(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options, std::string* error);
 
-// The drag model's speed at a spline frame, in metres per second.
-struct DragSpeeds {
-  bool valid = false;
-  float release = 0;  // at the first sample
-  float plate = 0;    // at the last sample
-};
-DragSpeeds ReleaseAndPlateSpeeds(const Workspace& ws);
-
-// TEMPORARY until the speeds' range is merged: the trace module's FlightSpeeds.
-struct FlightSpeeds {
-  bool valid = false;
-  float release = 0, releaseLow = 0, releaseHigh = 0;
-  float plate = 0, plateLow = 0, plateHigh = 0;
-};
-
 // What one analysis came to.
 struct ClipAnalysis {
   int code = 1;       // the exit code: 0 reconstructed, 3 no route found, 1 not read or not written
   std::string error;  // code 1: what went wrong, in one line ("cannot open the video ...")
   RunResult run;
-  int frames = 0;     // the presented frames of the clip, as the analysis counted them
+  int frames = 0;       // the presented frames of the clip, as the analysis counted them
   float frameRate = 0;  // the clip's m_fFrameRate when the analysis ended
   double seconds = 0;
   FlightSpeeds speeds;
@@ -62,29 +49,35 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
 // AnalyzeClip with its progress (unless quiet) and its messages on stderr: 0, 3 or 1.
 int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options);
 
-// The plot's application object (Qt's offscreen platform), made once for the process; the
-// first plot makes it, and a batch makes it before its jobs start.
+// SIGINT, SIGTERM and SIGHUP remove the temporaries being written, then end the process as the
+// signal would.
+void EndCleanlyOnSignals();
+
+// The plot's application object (Qt's offscreen platform) with its fonts, made once for the
+// process; the first plot makes it, and a batch makes it before its jobs start.
 void PreparePlotting();
 
-// Whether the folder exists as a writable folder or could be made in the nearest folder above
-// it that exists; nothing is created.
-bool CheckOutputFolder(const std::string& folder, std::string* error);
-
-// Creates the folder (or checks an existing one) and removes an earlier summary.json, so the
-// folder never claims a result this run did not produce.
-bool PrepareOutputFolder(const std::string& folder, std::string* error);
+// The files an analysis writes into its folder, summary.json last.
+std::vector<std::string> AnalysisOutputNames();
 
 struct AnalysisSummary {
   std::string video;
   int frames = 0;
   double seconds = 0;
+  std::vector<std::string> warnings;
 };
 
-// The eight tables, the four slots as bitmaps, 3d_coordinate.csv, trajectory.png and, last,
-// summary.json.
+// The eight tables, the four slots as bitmaps, trajectory.png, 3d_coordinate.csv and, last,
+// summary.json, each through a temporary of its own, in that order; the first that fails
+// stops the writing and is named in error.
 bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSummary* summary,
                           std::string* error);
 
+// The drag model's speeds with their range, in the clip's time base.
+FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws);
 
+// What makes this reconstruction doubtful (nothing when there is none).
+std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames);
 
+// summary.json's text: UTF-8 JSON whatever bytes the video's name holds.
 std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary);

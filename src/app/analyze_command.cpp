@@ -1,6 +1,7 @@
 // `zelvaro analyze`: the automatic run without questions and without pacing, and its outputs.
 #include <unistd.h>
 
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -9,8 +10,10 @@
 #include "app/analyze.h"
 #include "app/cli.h"
 #include "app/headless.h"
+#include "app/output_folder.h"
 #include "app/progress.h"
 #include "runs/runs.h"
+#include "workspace/files.h"
 #include "workspace/parameters.h"
 
 namespace fs = std::filesystem;
@@ -24,7 +27,18 @@ int BadUsage(const std::string& why) {
   return 2;
 }
 
+// A run ended by a signal takes its temporaries along; the lock goes with the process.
+void RemoveTemporariesAndEnd(int signal) {
+  RemovePendingTemporaries();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
 }  // namespace
+
+void EndCleanlyOnSignals() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, RemoveTemporariesAndEnd);
+}
 
 int AnalyzeCommand(int argc, char** argv) {
   AnalyzeOptions options;
@@ -61,6 +75,7 @@ int AnalyzeCommand(int argc, char** argv) {
     fs::path video(options.video);
     options.out = (video.parent_path() / (video.stem().string() + ".zelvaro")).string();
   }
+  EndCleanlyOnSignals();
   return Analyze(ws, ui, options);
 }
 
@@ -93,9 +108,16 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
   const uint32_t started = timeGetTime();
   ClipAnalysis clip;
   std::string error;
-  // Nothing is written before the video has opened, but a folder that cannot be made is said
-  // before the work.
-  if (!CheckOutputFolder(options.out, &error)) {
+  FileIdentity video;
+  if (!CheckVideoFile(options.video, &video, &error)) {
+    clip.run.outcome = RunOutcome::CouldNotOpen;
+    clip.error = error;
+    return clip;
+  }
+  // The folder is this run's from here on: locked, and cleared of the earlier run's outputs
+  // before the analysis starts.
+  OutputFolder folder;
+  if (!folder.Take(options.out, AnalysisOutputNames(), video, &error)) {
     clip.error = "cannot use the output folder " + options.out + ": " + error;
     return clip;
   }
@@ -115,23 +137,20 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
     clip.error = "cannot open the video " + options.video + ": " + clip.run.error;
     return clip;
   }
-  if (!PrepareOutputFolder(options.out, &error)) {
-    clip.error = "cannot use the output folder " + options.out + ": " + error;
-    return clip;
-  }
 
   AnalysisSummary summary;
   summary.video = options.video;
   summary.frames = clip.frames;
   summary.seconds = double(timeGetTime() - started) / 1000.0;
+  summary.warnings = AnalysisWarnings(ws, clip.frames);
   clip.seconds = summary.seconds;
+  clip.warnings = summary.warnings;
+  clip.frameRate = ws.m_fFrameRate;
+  clip.speeds = ReleaseAndPlateSpeeds(ws);
   if (!WriteAnalysisOutputs(ws, options.out, &summary, &error)) {
     clip.error = error;
     return clip;
   }
-  clip.frameRate = ws.m_fFrameRate;
-  const DragSpeeds speeds = ReleaseAndPlateSpeeds(ws);
-  clip.speeds = {speeds.valid, speeds.release, speeds.release, speeds.release, speeds.plate, speeds.plate, speeds.plate};
   clip.code = clip.run.outcome == RunOutcome::Reconstructed ? 0 : 3;
   return clip;
 }
@@ -147,6 +166,7 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
     std::cerr << "zelvaro: " << clip.error << '\n';
     return 1;
   }
+  for (const std::string& warning : clip.warnings) std::cerr << "zelvaro: warning: " << warning << '\n';
   if (clip.code == 3) {
     std::cerr << "zelvaro: no route found: the ball could not be followed through the clip "
                  "(the tables are in " << options.out << ")\n";

@@ -1,14 +1,13 @@
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
+#include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -44,32 +43,16 @@ const TableFile kSlotFiles[] = {
     {"Result Picture", "result_picture.bmp"},
 };
 
-std::string Number(double v) {
-  if (!std::isfinite(v)) return "null";
-  char buffer[64];
-  auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 3);
-  std::string s(buffer, r.ptr);
-  while (s.size() > 1 && s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
+// A figure as the summary gives it: three decimals at most, null when it is no number.
+QJsonValue Figure(double v) {
+  if (!std::isfinite(v)) return QJsonValue(QJsonValue::Null);
+  return QJsonValue(std::round(v * 1000.0) / 1000.0);
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += char(c);
-    } else if (c < 0x20) {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-      out += buffer;
-    } else {
-      out += char(c);
-    }
-  }
-  return out + "\"";
-}
+QJsonArray FigureRange(double low, double high) { return QJsonArray{Figure(low), Figure(high)}; }
+
+// Bytes that are not UTF-8 become replacement characters: the file stays valid JSON.
+QString Text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
 std::string CoordinateCsv(const std::vector<SpacePoint>& rows) {
   std::string csv = "t_ms,x,y,z\n";
@@ -86,21 +69,20 @@ std::string CoordinateCsv(const std::vector<SpacePoint>& rows) {
   return csv;
 }
 
-bool WritePlot(const Workspace& ws, const std::string& path, std::string* error) {
+bool PlotPng(const Workspace& ws, std::string* png, std::string* error) {
   PreparePlotting();
+  const FlightSpeeds range = ReleaseAndPlateSpeeds(ws);
+  // The speed at any depth scales with the inverse flight time, as the ends' speeds do.
+  const float lowShare = range.valid ? range.releaseLow / range.release : NAN;
+  const float highShare = range.valid ? range.releaseHigh / range.release : NAN;
   std::vector<SpeedSample> speeds;
   const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
   const std::vector<SpacePoint>& rows = ws.tables.vtr3DCoordinate;
-  for (size_t i = 0; i < rows.size() && i < spline.size(); ++i)
-    speeds.push_back({rows[i].Z, DragSpeedAtFrame(spline, spline[i].Frame, SecondsPerFrame(ws))});
-  const std::string temporary = path + ".tmp";
-  if (!WriteTrajectoryPlot(rows, speeds, temporary, error)) return false;
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    *error = "cannot write " + path;
-    return false;
+  for (size_t i = 0; i < rows.size() && i < spline.size(); ++i) {
+    const float v = DragSpeedAtFrame(spline, spline[i].Frame, SecondsPerFrame(ws));
+    speeds.push_back({rows[i].Z, v, v * lowShare, v * highShare});
   }
-  return true;
+  return DrawTrajectoryPlot(rows, speeds, png, error);
 }
 
 }  // namespace
@@ -129,99 +111,86 @@ void PreparePlotting() {
   });
 }
 
-bool CheckOutputFolder(const std::string& folder, std::string* error) {
-  std::error_code ec;
-  fs::path at = fs::absolute(folder, ec);
-  if (ec) {
-    *error = ec.message();
-    return false;
-  }
-  // The folder itself, or the nearest one above it that exists.
-  while (!fs::exists(at, ec) && at.has_parent_path() && at.parent_path() != at) at = at.parent_path();
-  if (!fs::is_directory(at, ec)) {
-    *error = at.string() + " is not a folder";
-    return false;
-  }
-  if (access(at.c_str(), W_OK | X_OK) != 0) {
-    *error = at.string() + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+std::vector<std::string> AnalysisOutputNames() {
+  std::vector<std::string> names;
+  for (const TableFile& f : kTableFiles) names.push_back(f.file);
+  for (const TableFile& f : kSlotFiles) names.push_back(f.file);
+  for (const char* name : {"trajectory.png", "3d_coordinate.csv", "summary.json"}) names.push_back(name);
+  return names;
 }
 
-bool PrepareOutputFolder(const std::string& folder, std::string* error) {
-  std::error_code ec;
-  if (fs::exists(folder, ec) && !fs::is_directory(folder, ec)) {
-    *error = "it exists and is not a folder";
-    return false;
-  }
-  fs::create_directories(folder, ec);
-  if (ec) {
-    *error = ec.message();
-    return false;
-  }
-  fs::remove(fs::path(folder) / "summary.json", ec);
-  if (ec) {
-    *error = ec.message();
-    return false;
-  }
-  return true;
+FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws) {
+  if (ws.tables.vtr3DCoordinate.empty()) return FlightSpeeds{};
+  return FlightSpeedsOf(ws.tables.vtrSplineCoordinate, SecondsPerFrame(ws));
 }
 
-DragSpeeds ReleaseAndPlateSpeeds(const Workspace& ws) {
-  const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
-  DragSpeeds speeds;
-  if (spline.size() < 2 || ws.tables.vtr3DCoordinate.empty()) return speeds;
-  speeds.release = DragSpeedAtFrame(spline, spline.front().Frame, SecondsPerFrame(ws));
-  speeds.plate = DragSpeedAtFrame(spline, spline.back().Frame, SecondsPerFrame(ws));
-  speeds.valid = std::isfinite(speeds.release) && std::isfinite(speeds.plate);
-  return speeds;
+std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
+  if (ws.tables.vtr3DCoordinate.empty()) return {};
+  FlightFacts facts;
+  facts.nodes = &ws.tables.vtrNodeInformation;
+  facts.spline = &ws.tables.vtrSplineCoordinate;
+  facts.pitcher = ws.m_fPitcherMark;
+  facts.catcher = ws.m_fCatcherMark;
+  facts.clipFrames = clipFrames;
+  const FlightSpeeds speeds = ReleaseAndPlateSpeeds(ws);
+  if (speeds.valid) facts.releaseMetresPerSecond = speeds.release;
+  return FlightWarnings(facts);
 }
 
 std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   const TrackingTables& t = ws.tables;
-  const DragSpeeds speeds = ReleaseAndPlateSpeeds(ws);
-  const double mph = 3600.0 / 1609.344;
-  auto speed = [&](float v) { return speeds.valid ? Number(v) : std::string("null"); };
-  auto speedMph = [&](float v) { return speeds.valid ? Number(v * mph) : std::string("null"); };
+  const FlightSpeeds s = ReleaseAndPlateSpeeds(ws);
+  const double mph = kMphPerMetrePerSecond;
   const bool found = !t.vtr3DCoordinate.empty();
-  std::string json = "{\n";
-  json += "  \"video\": " + JsonString(summary.video) + ",\n";
-  json += "  \"result\": \"" + std::string(found ? "reconstructed" : "no route found") + "\",\n";
-  json += "  \"width\": " + std::to_string(ws.m_nWidth) + ",\n";
-  json += "  \"height\": " + std::to_string(ws.m_nHeight) + ",\n";
-  json += "  \"frames\": " + std::to_string(summary.frames) + ",\n";
-  json += "  \"frame_rate\": " + Number(ws.m_fFrameRate) + ",\n";
-  json += "  \"frame_stride\": " + std::to_string(ws.m_nFrameStride) + ",\n";
-  json += "  \"frame_rate_origin\": " + JsonString(ws.m_strFrameRateOrigin) + ",\n";
-  json += "  \"candidates\": " + std::to_string(t.vtrCandidateInformation.size()) + ",\n";
-  json += "  \"nodes\": " + std::to_string(t.vtrNodeInformation.size()) + ",\n";
-  json += "  \"first_frame\": " + (t.vtrNodeInformation.empty() ? "null" : Number(t.vtrNodeInformation.front().Frame)) + ",\n";
-  json += "  \"last_frame\": " + (t.vtrNodeInformation.empty() ? "null" : Number(t.vtrNodeInformation.back().Frame)) + ",\n";
-  json += "  \"spline_rows\": " + std::to_string(t.vtrSplineCoordinate.size()) + ",\n";
-  json += "  \"rows_3d\": " + std::to_string(t.vtr3DCoordinate.size()) + ",\n";
-  json += "  \"flight_ms\": " + (found ? std::to_string(t.vtr3DCoordinate.back().mSec) : std::string("null")) + ",\n";
-  json += "  \"release_speed_mps\": " + speed(speeds.release) + ",\n";
-  json += "  \"plate_speed_mps\": " + speed(speeds.plate) + ",\n";
-  json += "  \"release_speed_mph\": " + speedMph(speeds.release) + ",\n";
-  json += "  \"plate_speed_mph\": " + speedMph(speeds.plate) + ",\n";
-  json += "  \"seconds\": " + Number(summary.seconds) + "\n";
-  json += "}\n";
-  return json;
+  const QJsonValue null(QJsonValue::Null);
+  auto speed = [&](float v, double unit) { return s.valid ? Figure(v * unit) : null; };
+  auto range = [&](float low, float high, double unit) {
+    return s.valid ? QJsonValue(FigureRange(low * unit, high * unit)) : null;
+  };
+  QJsonObject o;
+  o["video"] = Text(summary.video);
+  o["result"] = found ? "reconstructed" : "no route found";
+  o["width"] = ws.m_nWidth;
+  o["height"] = ws.m_nHeight;
+  o["frames"] = summary.frames;
+  o["frame_rate"] = Figure(ws.m_fFrameRate);
+  o["frame_stride"] = ws.m_nFrameStride;
+  o["frame_rate_origin"] = Text(ws.m_strFrameRateOrigin);
+  o["candidates"] = qint64(t.vtrCandidateInformation.size());
+  o["nodes"] = qint64(t.vtrNodeInformation.size());
+  o["first_frame"] = t.vtrNodeInformation.empty() ? null : Figure(t.vtrNodeInformation.front().Frame);
+  o["last_frame"] = t.vtrNodeInformation.empty() ? null : Figure(t.vtrNodeInformation.back().Frame);
+  o["spline_rows"] = qint64(t.vtrSplineCoordinate.size());
+  o["rows_3d"] = qint64(t.vtr3DCoordinate.size());
+  o["flight_ms"] = found ? QJsonValue(t.vtr3DCoordinate.back().mSec) : null;
+  o["release_speed_mps"] = speed(s.release, 1);
+  o["plate_speed_mps"] = speed(s.plate, 1);
+  o["release_speed_mph"] = speed(s.release, mph);
+  o["plate_speed_mph"] = speed(s.plate, mph);
+  o["release_speed_mps_range"] = range(s.releaseLow, s.releaseHigh, 1);
+  o["plate_speed_mps_range"] = range(s.plateLow, s.plateHigh, 1);
+  o["release_speed_mph_range"] = range(s.releaseLow, s.releaseHigh, mph);
+  o["plate_speed_mph_range"] = range(s.plateLow, s.plateHigh, mph);
+  QJsonArray warnings;
+  for (const std::string& w : summary.warnings) warnings.append(Text(w));
+  o["warnings"] = warnings;
+  o["seconds"] = Figure(summary.seconds);
+  return QJsonDocument(o).toJson(QJsonDocument::Indented).toStdString();
 }
 
 bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSummary* summary,
                           std::string* error) {
   const fs::path dir(folder);
   std::string why;
-  auto write = [&](const std::string& name, const std::string& bytes) {
+  auto write = [&](const std::string& name, std::string_view bytes) {
     if (WriteFileAtomically((dir / name).string(), bytes, &why)) return true;
     *error = "cannot write " + (dir / name).string() + ": " + why;
     return false;
   };
   for (const TableFile& f : kTableFiles)
     if (!write(f.file, TableFileText(ws.tables, f.table))) return false;
-  // The bitmaps go to disk while the plot is drawn.
+  // The bitmaps go to disk while the plot is drawn; the plot is written after them, so the
+  // files appear in one order and the first that fails is the one named.
   std::string bitmapError;
   auto bitmaps = std::async(std::launch::async, [&] {
     std::string reason;
@@ -234,16 +203,18 @@ bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSumm
     }
     return true;
   });
-  std::string plotError;
-  const bool plotted = ws.tables.vtr3DCoordinate.empty() || WritePlot(ws, (dir / "trajectory.png").string(), &plotError);
+  std::string png, plotError;
+  const bool found = !ws.tables.vtr3DCoordinate.empty();
+  const bool plotted = !found || PlotPng(ws, &png, &plotError);
   if (!bitmaps.get()) {
     *error = bitmapError;
     return false;
   }
-  if (!write("3d_coordinate.csv", CoordinateCsv(ws.tables.vtr3DCoordinate))) return false;
   if (!plotted) {
-    *error = plotError;
+    *error = "cannot write " + (dir / "trajectory.png").string() + ": " + plotError;
     return false;
   }
+  if (found && !write("trajectory.png", png)) return false;
+  if (!write("3d_coordinate.csv", CoordinateCsv(ws.tables.vtr3DCoordinate))) return false;
   return write("summary.json", SummaryJson(ws, *summary));
 }

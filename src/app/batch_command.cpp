@@ -1,5 +1,9 @@
 // `zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--quiet] [--verbose]`.
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -25,6 +29,25 @@ bool ParseJobs(const std::string& text, int* jobs) {
   const char* end = text.data() + text.size();
   auto r = std::from_chars(text.data(), end, *jobs);
   return r.ec == std::errc() && r.ptr == end && *jobs >= 1 && *jobs <= 1024;
+}
+
+// DIR made when it is missing, and able to take files.
+bool MakeBatchFolder(const std::string& folder, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    *error = ec.message();
+    return false;
+  }
+  if (!fs::is_directory(folder, ec)) {
+    *error = "it is not a folder";
+    return false;
+  }
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -67,16 +90,12 @@ int BatchCommand(int argc, char** argv) {
   }
   // The tables go into DIR: a folder that cannot take them is said before the work.
   std::string error;
-  std::error_code ec;
-  if (CheckOutputFolder(options.out, &error)) {
-    fs::create_directories(options.out, ec);
-    if (ec) error = ec.message();
-  }
-  if (!error.empty()) {
+  if (!MakeBatchFolder(options.out, &error)) {
     std::cerr << "zelvaro: batch: cannot use the output folder " << options.out << ": " << error << '\n';
     return 1;
   }
 
+  EndCleanlyOnSignals();
   const std::vector<PitchRow> rows = RunBatch(options, stderr);
   int code = BatchExitCode(rows);
   for (const auto& [name, text] : {std::pair{"pitches.csv", PitchesCsv(rows)}, std::pair{"pitches.json", PitchesJson(rows)}}) {

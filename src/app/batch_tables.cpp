@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double kMph = 3600.0 / 1609.344;
+constexpr double kMph = kMphPerMetrePerSecond;
 
 // Three decimals at most, trailing zeros dropped; "" when it is no number.
 std::string Figure(double v) {

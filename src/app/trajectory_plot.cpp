@@ -1,5 +1,6 @@
 #include "app/trajectory_plot.h"
 
+#include <QtCore/QBuffer>
 #include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
@@ -90,6 +91,20 @@ void DrawCurve(QPainter& p, const Panel& panel, const std::vector<QPointF>& valu
   p.setBrush(Qt::NoBrush);
 }
 
+// The range of the curve as a light band behind it: the upper edge out, the lower edge back.
+void DrawBand(QPainter& p, const Panel& panel, const std::vector<SpeedSample>& speeds, QColor colour) {
+  QPolygonF band;
+  for (const SpeedSample& s : speeds)
+    if (std::isfinite(s.high)) band << panel.Map(s.depth, s.high);
+  for (auto it = speeds.rbegin(); it != speeds.rend(); ++it)
+    if (std::isfinite(it->low)) band << panel.Map(it->depth, it->low);
+  if (band.size() < 3) return;
+  p.setPen(Qt::NoPen);
+  p.setBrush(colour);
+  p.drawPolygon(band);
+  p.setBrush(Qt::NoBrush);
+}
+
 Range RangeOf(const std::vector<QPointF>& values, bool useX) {
   Range r{INFINITY, -INFINITY};
   for (const QPointF& v : values) {
@@ -102,8 +117,8 @@ Range RangeOf(const std::vector<QPointF>& values, bool useX) {
 
 }  // namespace
 
-bool WriteTrajectoryPlot(const std::vector<SpacePoint>& rows, const std::vector<SpeedSample>& speeds,
-                         const std::string& path, std::string* error) {
+bool DrawTrajectoryPlot(const std::vector<SpacePoint>& rows, const std::vector<SpeedSample>& speeds,
+                        std::string* png, std::string* error) {
   const int width = 1000, height = 1100;
   QImage image(width, height, QImage::Format_RGB32);
   image.fill(Qt::white);
@@ -115,13 +130,17 @@ bool WriteTrajectoryPlot(const std::vector<SpacePoint>& rows, const std::vector<
     side.emplace_back(r.Z, r.Y);
     top.emplace_back(r.Z, r.X);
   }
-  for (const SpeedSample& s : speeds) speed.emplace_back(s.depth, s.speed);
+  std::vector<QPointF> speedAndBand;
+  for (const SpeedSample& s : speeds) {
+    speed.emplace_back(s.depth, s.speed);
+    for (float v : {s.speed, s.low, s.high}) speedAndBand.emplace_back(s.depth, v);
+  }
 
   const Range depth = Padded({0, std::max(18.44, RangeOf(side, true).hi)});
   const QRectF frame(100, 60, width - 140, 260);
   Panel sidePanel{frame, depth, Padded(RangeOf(side, false))};
   Panel topPanel{frame.translated(0, 350), depth, Padded(RangeOf(top, false))};
-  Range speedRange = RangeOf(speed, false);
+  Range speedRange = RangeOf(speedAndBand, false);
   speedRange = Padded({std::min(0.0, speedRange.lo), speedRange.hi});
   Panel speedPanel{frame.translated(0, 700), depth, speedRange};
 
@@ -130,7 +149,9 @@ bool WriteTrajectoryPlot(const std::vector<SpacePoint>& rows, const std::vector<
   DrawCurve(p, sidePanel, side, QColor(200, 40, 40));
   DrawAxes(p, topPanel, "Seen from above", "distance along the pitch [m]", "lateral X [m]");
   DrawCurve(p, topPanel, top, QColor(30, 90, 200));
-  DrawAxes(p, speedPanel, "Speed (drag model)", "distance along the pitch [m]", "speed [m/s]");
+  DrawAxes(p, speedPanel, "Speed (drag model; the band: the flight a frame longer or shorter)",
+           "distance along the pitch [m]", "speed [m/s]");
+  DrawBand(p, speedPanel, speeds, QColor(190, 230, 200));
   DrawCurve(p, speedPanel, speed, QColor(20, 140, 60));
 
   QFont font = p.font();
@@ -143,9 +164,12 @@ bool WriteTrajectoryPlot(const std::vector<SpacePoint>& rows, const std::vector<
   p.end();
   // A plot of a few flat colours: as a palette image the file is a third the size and is
   // written in a seventh of the time.
-  if (!image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither).save(QString::fromStdString(path), "PNG", 80)) {
-    if (error) *error = "cannot write " + path;
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  if (!image.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither).save(&buffer, "PNG", 80)) {
+    if (error) *error = "the plot could not be encoded as PNG";
     return false;
   }
+  png->assign(buffer.data().constData(), size_t(buffer.data().size()));
   return true;
 }

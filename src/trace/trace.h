@@ -3,8 +3,10 @@
 // and values; the commands behind the buttons only read the workspace and write it back.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "workspace/workspace.h"
@@ -116,3 +118,35 @@ float DragTimeOffset(float t0, float t1);
 // with frameTime seconds from one frame to the next; not a number when the spline has no
 // flight time.
 float DragSpeedAtFrame(const std::vector<PlanePoint>& spline, float frame, float frameTime);
+
+// --- how far a reconstruction can be trusted ---
+
+// The drag model's speeds at the first and the last sample, in metres per second, and their
+// range: the flight time between them is known to about a frame, so low is the speed for a
+// flight one frame longer and high for one a frame shorter (not a number when a frame
+// shorter leaves no flight).
+struct FlightSpeeds {
+  bool valid = false;
+  float release = 0, releaseLow = 0, releaseHigh = 0;
+  float plate = 0, plateLow = 0, plateHigh = 0;
+};
+FlightSpeeds FlightSpeedsOf(const std::vector<PlanePoint>& spline, float frameTime);
+
+inline constexpr double kMphPerMetrePerSecond = 3600.0 / 1609.344;
+
+// What makes a reconstruction doubtful, one plain sentence each: too few nodes, frames without
+// the ball between nodes, a ball moving back towards the pitcher, a release speed no pitcher
+// throws, a flight that begins in the clip's first or ends in its last frame. clipFrames is the
+// number of frames the analysis saw (the first is frame 1).
+struct FlightFacts {
+  const std::vector<CandidateRecord>* nodes = nullptr;
+  const std::vector<PlanePoint>* spline = nullptr;
+  PositionRect pitcher{}, catcher{};
+  int clipFrames = 0;
+  float releaseMetresPerSecond = NAN;
+};
+std::vector<std::string> FlightWarnings(const FlightFacts& facts);
+
+inline constexpr int kFewestTrustedNodes = 6;
+inline constexpr int kLongestTrustedGap = 2;  // frames without the ball between two nodes
+inline constexpr double kSlowestPitchMph = 40, kFastestPitchMph = 110;

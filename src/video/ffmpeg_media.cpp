@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -17,6 +18,15 @@ extern "C" {
 bool FrameSizeSupported(int width, int height) {
   return width >= kMinFrameSide && height >= kMinFrameSide && width <= kMaxFrameSide &&
          height <= kMaxFrameSide && (long long)width * height <= kMaxFramePixels;
+}
+
+int DefaultDecoderThreads(int width, int height, int cores) {
+  // Each thread holds about two pictures of its own, some 3 bytes a pixel (28 MB at 3840 x
+  // 2160, measured): their share stays under 160 MB. Up to that, a thread per core, as
+  // FFmpeg's own choice gives (which stops at 16).
+  const long long pixels = width > 0 && height > 0 ? (long long)width * height : kMaxFramePixels;
+  const long long bySize = (160LL << 20) / (3 * pixels);
+  return int(std::clamp<long long>(std::min<long long>({bySize, 16, cores}), 1, 16));
 }
 
 void QuietFfmpegLog() {
@@ -50,7 +60,7 @@ std::unique_ptr<Decoder> Failed(Failure* failure, const char* command, int error
   return nullptr;
 }
 
-std::unique_ptr<Decoder> OpenDecoder(const std::string& path, Failure* failure) {
+std::unique_ptr<Decoder> OpenDecoder(const std::string& path, int threads, Failure* failure) {
   QuietFfmpegLog();
   auto d = std::make_unique<Decoder>();
   // "file:" keeps a name with a colon from being read as another protocol, and the white list
@@ -74,7 +84,9 @@ std::unique_ptr<Decoder> OpenDecoder(const std::string& path, Failure* failure) 
   if (!d->codec) return Failed(failure, "avcodec_alloc_context3(pDecoder)", AVERROR(ENOMEM));
   r = avcodec_parameters_to_context(d->codec, d->format->streams[d->stream]->codecpar);
   if (r < 0) return Failed(failure, "avcodec_parameters_to_context(pCodec, pStream->codecpar)", r);
-  d->codec->thread_count = 0;  // as many as the machine has
+  // A share of the cores asked for is a ceiling: large frames still take fewer threads.
+  d->codec->thread_count = DefaultDecoderThreads(d->codec->width, d->codec->height,
+                                                 threads > 0 ? threads : int(std::thread::hardware_concurrency()));
   r = avcodec_open2(d->codec, decoder, nullptr);
   if (r < 0) return Failed(failure, "avcodec_open2(pCodec, pDecoder, NULL)", r);
   d->packet = av_packet_alloc();
@@ -186,8 +198,9 @@ FfmpegMediaSource::~FfmpegMediaSource() {
   av_frame_free(&aheadSpare_);
 }
 
-std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& path, Failure* failure) {
-  std::unique_ptr<Decoder> decoder = OpenDecoder(path, failure);
+std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& path, Failure* failure,
+                                                           int decoderThreads) {
+  std::unique_ptr<Decoder> decoder = OpenDecoder(path, decoderThreads, failure);
   if (!decoder) return nullptr;
   std::unique_ptr<FfmpegMediaSource> source(new FfmpegMediaSource());
   if (!source->frame_ || !source->next_ || !source->ahead_ || !source->aheadSpare_) {
@@ -200,6 +213,8 @@ std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& pa
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   source->path_ = ec ? path : absolute.string();
   // What the header says is read now: later the read-ahead may be using the demuxer.
+  source->threadsAsked_ = decoderThreads;
+  source->decoderThreads_ = decoder->codec->thread_count;
   source->declaredWidth_ = decoder->codec->width;
   source->declaredHeight_ = decoder->codec->height;
   source->frameCountHint_ = FrameCountOf(decoder->format->streams[decoder->stream]);
@@ -456,13 +471,14 @@ bool FfmpegMediaSource::Reopen() {
   DropReadAhead();
   decoder_.reset();
   Failure failure;
-  decoder_ = OpenDecoder(path_, &failure);
+  decoder_ = OpenDecoder(path_, threadsAsked_, &failure);
   if (!decoder_) {
     Fail(failure.error);
     lastError_ = std::string(failure.command) + ": " + lastError_;
     ended_ = true;
     return false;
   }
+  decoderThreads_ = decoder_->codec->thread_count;
   position_ = 0;
   ended_ = false;
   replayFirst_ = false;

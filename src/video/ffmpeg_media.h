@@ -20,6 +20,12 @@ inline constexpr int kMaxFrameSide = 8192;
 inline constexpr long long kMaxFramePixels = 3840LL * 2160LL;
 bool FrameSizeSupported(int width, int height);
 
+// The decoder's threads for frames of this size on a machine with that many cores: each
+// thread holds frames of its own, so a 4K clip with a thread per core of a big machine takes
+// hundreds of megabytes. One per core up to 16, fewer for large frames (6 at 3840 x 2160);
+// at least 1.
+int DefaultDecoderThreads(int width, int height, int cores);
+
 // FFmpeg keeps quiet: what fails reaches the user in a box, and a window has no console.
 void QuietFfmpegLog();
 
@@ -33,9 +39,14 @@ class FfmpegMediaSource final : public MediaSource {
 
   ~FfmpegMediaSource() override;
 
-  // Opens the container and the decoder of its video stream. Nothing is decoded yet: the
-  // caller looks at the declared size, then calls ShowFirstFrame.
-  static std::unique_ptr<FfmpegMediaSource> Open(const std::string& path, Failure* failure);
+  // Opens the container and the decoder of its video stream with at most that many decoder
+  // threads (DefaultDecoderThreads for the declared size and that many cores; 0: all of this
+  // machine's; several analyses at once give each its share of the cores). Nothing is decoded
+  // yet: the caller looks at the declared size, then calls ShowFirstFrame.
+  static std::unique_ptr<FfmpegMediaSource> Open(const std::string& path, Failure* failure,
+                                                 int decoderThreads = 0);
+  // The threads the decoder took (a decoder without threads takes 1).
+  int DecoderThreads() const { return decoderThreads_; }
   // The frame size the stream's header declares; 0 when it does not say.
   int DeclaredWidth() const { return declaredWidth_; }
   int DeclaredHeight() const { return declaredHeight_; }
@@ -116,6 +127,8 @@ class FfmpegMediaSource final : public MediaSource {
   Converter toBitmap_;
   Converter toPicture_;
   Converter toAhead_;  // the read-ahead's own
+  int threadsAsked_ = 0;
+  int decoderThreads_ = 0;
   int declaredWidth_ = 0;
   int declaredHeight_ = 0;
   int frameCountHint_ = 0;

@@ -1,4 +1,6 @@
 // Choosing and opening a video file, with the nested failure boxes of every step that fails.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 
@@ -31,15 +33,33 @@ HRESULT RefuseFrameSize(Workspace& ws, int width, int height) {
   return E_FAIL;
 }
 
-// Refuses Windows Media files, then opens the container and the decoder of the video stream.
+// What a path is when it is neither a file nor a folder: a pipe or a device gives its bytes
+// once, and opening a pipe waits for a writer, while a video is read from the start again for
+// every pass. Null for anything else (a missing file is the demuxer's to report).
+const char* SpecialFileKind(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return nullptr;
+  if (S_ISFIFO(st.st_mode)) return "a pipe (FIFO)";
+  if (S_ISCHR(st.st_mode)) return "a character device";
+  if (S_ISBLK(st.st_mode)) return "a block device";
+  if (S_ISSOCK(st.st_mode)) return "a socket";
+  return "not a regular file";
+}
+
+// Refuses Windows Media files and what is not a file, then opens the container and the decoder of the video stream.
 HRESULT VideoControl_OpenFileDecoder(Workspace& ws, const std::string& wFile,
                                      std::unique_ptr<FfmpegMediaSource>* pMedia) {
   if (IsWindowsMediaFile(wFile)) {
     ShowErrorMessage(ws, "%s", kWindowsMediaText);
     return E_FAIL;
   }
+  if (const char* kind = SpecialFileKind(wFile)) {
+    ShowErrorMessage(ws, "%s is %s, not a video file.\r\n\r\nZelvaro reads a video from its start again for every pass.",
+                     wFile.c_str(), kind);
+    return E_FAIL;
+  }
   FfmpegMediaSource::Failure failure;
-  std::unique_ptr<FfmpegMediaSource> media = FfmpegMediaSource::Open(wFile, &failure);
+  std::unique_ptr<FfmpegMediaSource> media = FfmpegMediaSource::Open(wFile, &failure, ws.m_nDecoderThreads);
   if (!media) return ShowFfmpegFailure(ws, failure);
   // A size the header declares is refused before a single picture is decoded.
   const int width = media->DeclaredWidth(), height = media->DeclaredHeight();

@@ -4,9 +4,17 @@
 #include <string>
 #include <string_view>
 
-// Writes bytes to a temporary file beside path and renames it over path, so a failure never
-// leaves a truncated file. An existing path that is not writable is refused.
+// Writes bytes to a temporary file beside path (".NAME.tmp" and a number no other writer holds)
+// and renames it over path, so a failure never leaves a truncated file; a failed write removes
+// its temporary. An existing path that is not writable is refused.
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error);
+
+// Whether a file name is one of WriteFileAtomically's temporaries for the file `name`.
+bool IsTemporaryOf(std::string_view entry, std::string_view name);
+
+// Removes the temporaries being written at this moment; safe to call from a signal handler,
+// for a process that is about to end by a signal.
+void RemovePendingTemporaries();
 
 // The current working directory, or "" when it cannot be read.
 std::string CurrentDirectory();

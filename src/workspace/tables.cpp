@@ -267,6 +267,8 @@ bool ReadTableRecords(FieldReader& reader, TableId id, TrackingTables* out) {
 }  // namespace
 
 int ImportTableText(TrackingTables& tables, std::string_view name, std::string_view file) {
+  // Some editors on Windows put a UTF-8 byte-order mark in front of what they save.
+  if (file.substr(0, 3) == "\xEF\xBB\xBF") file.remove_prefix(3);
   // The tag: everything before the first ':' of the first line.
   size_t pos = 0;
   while (pos < file.size() && file[pos] != ':' && file[pos] != '\n') ++pos;

@@ -145,8 +145,8 @@ struct Workspace {
   uint32_t m_dwCurrentTime = 0;
   ImagePoint m_ptClick;
 
-  // The decoder's threads at the next open (0: the media layer's choice for the clip and the
-  // machine); a batch gives each of its jobs a share of the cores.
+  // The cores the decoder may take threads on at the next open (0: all of them; large frames
+  // take fewer); a batch gives each of its jobs its share of the cores.
   int m_nDecoderThreads = 0;
   // Why the last open failed, in one line: the innermost failure box's detail (empty while an
   // open succeeds). The command line says this instead of the boxes.

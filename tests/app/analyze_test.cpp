@@ -5,6 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtGui/QImage>
+
 #include "app/analyze.h"
 #include "sample_accuracy.h"
 #include "support/fixtures.h"
@@ -41,6 +46,67 @@ TEST(Analyze, ReconstructsTheSamplePitch) {
     EXPECT_NE(summary.find(key), std::string::npos) << key << " in " << summary;
   const std::string csv = ReadFile(dir.File("out/3d_coordinate.csv"));
   EXPECT_EQ(csv.rfind("t_ms,x,y,z\n0,", 0), 0u) << csv.substr(0, 40);
+
+  // The speeds with their range, and nothing doubtful about the sample's flight.
+  const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(summary)).object();
+  for (const char* speed : {"release_speed_mps", "plate_speed_mps", "release_speed_mph", "plate_speed_mph"}) {
+    const double value = json[speed].toDouble();
+    const QJsonArray range = json[QString(speed) + "_range"].toArray();
+    ASSERT_EQ(range.size(), 2) << speed;
+    EXPECT_LT(range[0].toDouble(), value) << speed;
+    EXPECT_GT(range[1].toDouble(), value) << speed;
+    // A flight of 13 frames known to a frame either way: 13/14 and 13/12 of the speed.
+    EXPECT_NEAR(range[0].toDouble() / value, 13.0 / 14, 0.002) << speed;
+    EXPECT_NEAR(range[1].toDouble() / value, 13.0 / 12, 0.002) << speed;
+  }
+  ASSERT_TRUE(json["warnings"].isArray());
+  EXPECT_TRUE(json["warnings"].toArray().isEmpty()) << summary;
+
+  // The speed's range is a light green band in the lowest panel of the plot, and only there.
+  const QImage plot(QString::fromStdString(dir.File("out/trajectory.png")));
+  ASSERT_FALSE(plot.isNull());
+  int band = 0, elsewhere = 0;
+  for (int y = 0; y < plot.height(); ++y)
+    for (int x = 0; x < plot.width(); ++x) {
+      const QColor c = plot.pixelColor(x, y);
+      if (c.green() > 200 && c.green() > c.red() + 20 && c.green() > c.blue() + 20) ++(y > 760 ? band : elsewhere);
+    }
+  EXPECT_GT(band, 5000);
+  EXPECT_EQ(elsewhere, 0);
+}
+
+TEST(Analyze, AClipCutShortWarns) {
+  // The sample's pitch, ending four frames after the ball came into the search region.
+  TempDir dir;
+  const SampleOptions sample;
+  const std::string clip = dir.File("cut.avi");
+  std::string error;
+  ASSERT_TRUE(WriteClip(clip, SampleClipFormat(), sample.width, sample.height, 24,
+                        [&](int index, ImageBuffer& picture) { RenderSampleFrame(sample, index + 1, picture); }, &error))
+      << error;
+  TestWorkspace t;
+  AnalyzeOptions options;
+  options.video = clip;
+  options.out = dir.File("out");
+  options.quiet = true;
+  ::testing::internal::CaptureStderr();
+  const int code = Analyze(t.ws, t.ui, options);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_EQ(code, 0) << err;
+  const QJsonObject json =
+      QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(dir.File("out/summary.json")))).object();
+  EXPECT_LT(json["nodes"].toInt(), 6);
+  EXPECT_GT(json["release_speed_mph"].toDouble(), 110);
+  std::vector<std::string> warnings;
+  for (const QJsonValue& w : json["warnings"].toArray()) warnings.push_back(w.toString().toStdString());
+  for (const char* expected : {"The route has only", "lies outside the 40 to 110 mph", "ends in the clip's last frame"}) {
+    bool found = false;
+    for (const std::string& w : warnings) found |= w.find(expected) != std::string::npos;
+    EXPECT_TRUE(found) << expected << " in " << ::testing::PrintToString(warnings);
+  }
+  std::printf("a clip cut short:\n%s", err.c_str());
+  // Each also on stderr.
+  for (const std::string& w : warnings) EXPECT_NE(err.find("zelvaro: warning: " + w + "\n"), std::string::npos) << err;
 }
 
 TEST(Analyze, SampleVariants) {

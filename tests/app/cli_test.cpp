@@ -89,11 +89,12 @@ TEST_F(Cli, AVideoThatDoesNotOpenIsOnePlainLine) {
   EXPECT_EQ(Zelvaro("analyze " + dir.File("notes.avi") + " --quiet").err,
             "zelvaro: cannot open the video " + dir.File("notes.avi") + ": Invalid data found when processing input\n");
   // --verbose: the window's boxes too, then the same line.
-  const Ran verbose = Zelvaro("analyze " + missing + " --verbose");
+  const Ran verbose = Zelvaro("analyze " + dir.File("notes.avi") + " --verbose");
   EXPECT_EQ(verbose.code, 1);
   EXPECT_NE(verbose.err.find("Failed Command!"), std::string::npos) << verbose.err;
   EXPECT_NE(verbose.err.find("Command:\tavformat_open_input("), std::string::npos) << verbose.err;
-  EXPECT_NE(verbose.err.find("zelvaro: cannot open the video " + missing + ": No such file or directory\n"),
+  EXPECT_NE(verbose.err.find("zelvaro: cannot open the video " + dir.File("notes.avi") +
+                             ": Invalid data found when processing input\n"),
             std::string::npos);
 }
 

@@ -124,7 +124,7 @@ TEST(FrameRates, AnOverriddenRateAnalysesASlowMotionClipAsFilmed) {
   EXPECT_EQ(JsonNumber(summary, "frame_rate"), 240);
   EXPECT_EQ(JsonText(summary, "frame_rate_origin"), "overridden");
   const Analysed asFilmed = AnalyseSample(filmed, dir);
-  const DragSpeeds speeds = ReleaseAndPlateSpeeds(t.ws);
+  const FlightSpeeds speeds = ReleaseAndPlateSpeeds(t.ws);
   EXPECT_FLOAT_EQ(speeds.release, asFilmed.speeds.release);
   EXPECT_FLOAT_EQ(speeds.plate, asFilmed.speeds.plate);
 }

@@ -25,7 +25,7 @@ Accuracy Measure(const Workspace& ws, const std::vector<BallSighting>& path, int
 struct Analysed {
   int code = -1;
   Accuracy accuracy;
-  DragSpeeds speeds;
+  FlightSpeeds speeds;
   int stride = 1;
   float frameRate = 0;
   float firstNode = 0, lastNode = 0;  // frames of the first and last node

@@ -2,6 +2,8 @@
 // apart from what every open does (the old video closed, the tables emptied).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "clips.h"
@@ -67,6 +69,14 @@ const BadInput kBadInputs[] = {
     {"Missing", [](const TempDir& d) { return d.File("nowhere.avi"); },
      "HResult:\t\t0xA0FF0002\nDetail:\t\tNo such file or directory\n"},
     {"Folder", [](const TempDir& d) { return d.path().string(); }, "Detail:\t\tIs a directory\n"},
+    // Opening a pipe would wait for a writer for ever, and neither gives its bytes twice.
+    {"Fifo",
+     [](const TempDir& d) {
+       mkfifo(d.File("pipe.avi").c_str(), 0644);
+       return d.File("pipe.avi");
+     },
+     "pipe.avi is a pipe (FIFO), not a video file."},
+    {"CharacterDevice", [](const TempDir&) { return std::string("/dev/zero"); }, "/dev/zero is a character device"},
 };
 
 class BadInputs : public ::testing::TestWithParam<BadInput> {};

@@ -1,0 +1,41 @@
+// The output folder of one analysis, written as one unit. The run locks the folder (a second
+// analysis into it is refused), removes the earlier run's outputs before the analysis starts
+// (summary.json first), then writes every file through a temporary name of its own and
+// summary.json last. A folder that holds a summary.json therefore always holds that run's
+// complete outputs; a failed, refused or killed run leaves no summary.json.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// The identity of a file: the same file under any name (hard links, symbolic links).
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+// The video as analyze needs it: a regular file it can read (the analysis opens it again for
+// its second pass, which a pipe or a device cannot give). False with the reason.
+bool CheckVideoFile(const std::string& path, FileIdentity* identity, std::string* error);
+
+class OutputFolder {
+ public:
+  OutputFolder() = default;
+  OutputFolder(const OutputFolder&) = delete;
+  OutputFolder& operator=(const OutputFolder&) = delete;
+  // Gives the lock up; a folder this run made and left empty is removed again.
+  ~OutputFolder();
+
+  // Makes the folder when it is missing, locks it, refuses when one of the outputs (or a
+  // leftover temporary of one) is the video itself, and removes the earlier run's outputs and
+  // temporaries. Nothing else in the folder is touched. False with the reason.
+  bool Take(const std::string& folder, const std::vector<std::string>& outputs, const FileIdentity& video,
+            std::string* error);
+
+ private:
+  int fd_ = -1;
+  bool locked_ = false;
+  std::vector<std::string> made_;  // the folders Take made, the deepest last
+};

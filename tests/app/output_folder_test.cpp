@@ -1,0 +1,349 @@
+// `zelvaro analyze`'s output folder as one unit, and the inputs it refuses: the program run as
+// a user, a script and a full disk would run it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "support/fixtures.h"
+#include "video/sample.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One run of the program, its stderr into a file.
+struct Child {
+  pid_t pid = -1;
+  std::string errFile;
+};
+
+struct Ended {
+  int code = -1;    // the exit code, or -1 when a signal ended it
+  int signal = 0;
+  std::string err;  // what it wrote on stderr
+};
+
+Child Start(const std::vector<std::string>& args, const std::string& errFile) {
+  std::vector<std::string> all = {std::getenv("ZELVARO_BIN")};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Child child;
+  child.errFile = errFile;
+  if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) child.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+// Waits at most `limit` seconds; a run that takes longer is killed and counts as hung (-2).
+Ended Wait(const Child& child, int limit = 60) {
+  Ended e;
+  if (child.pid < 0) return e;
+  int status = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
+  while (waitpid(child.pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child.pid, SIGKILL);
+      waitpid(child.pid, &status, 0);
+      e.code = -2;
+      e.err = ReadFile(child.errFile);
+      return e;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (WIFEXITED(status)) e.code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
+  e.err = ReadFile(child.errFile);
+  return e;
+}
+
+Ended Zelvaro(const TempDir& dir, const std::vector<std::string>& args, int limit = 60) {
+  return Wait(Start(args, dir.File("stderr.txt")), limit);
+}
+
+// The sample pitch and a clip without a ball, written once for every test here.
+class AnalyzeFolder : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    clips_ = new TempDir;
+    std::string error;
+    ASSERT_TRUE(WriteSampleClip(clips_->File("pitch.avi"), SampleOptions{}, &error)) << error;
+    ASSERT_TRUE(WriteClip(clips_->File("empty.avi"), SampleClipFormat(), 640, 480, 90,
+                          [](int, ImageBuffer& p) { std::fill(p.bytes.begin(), p.bytes.end(), 60); }, &error))
+        << error;
+  }
+  static void TearDownTestSuite() {
+    delete clips_;
+    clips_ = nullptr;
+  }
+  void SetUp() override {
+    if (!std::getenv("ZELVARO_BIN")) GTEST_SKIP() << "ZELVARO_BIN is not set";
+  }
+  static std::string Pitch() { return clips_->File("pitch.avi"); }
+  static std::string Empty() { return clips_->File("empty.avi"); }
+  static TempDir* clips_;
+};
+TempDir* AnalyzeFolder::clips_ = nullptr;
+
+int Rows(const std::string& table) {
+  int lines = 0;
+  for (size_t at = 0; (at = table.find("\r\r\n", at)) != std::string::npos; at += 3) ++lines;
+  return std::max(0, lines - 3);
+}
+
+std::vector<std::string> Hidden(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.path().filename().string()[0] == '.' || entry.path().filename().string().find(".tmp") != std::string::npos)
+      names.push_back(entry.path().filename().string());
+  return names;
+}
+
+// What a folder must always be: a summary.json only beside the outputs of the run it
+// describes, and no temporaries left.
+void ExpectConsistent(const std::string& out, const std::string& context) {
+  EXPECT_TRUE(Hidden(out).empty()) << context << ": " << ::testing::PrintToString(Hidden(out));
+  if (!fs::exists(out + "/summary.json")) return;
+  const std::string summary = ReadFile(out + "/summary.json");
+  const bool found = summary.find("\"result\": \"reconstructed\"") != std::string::npos;
+  const int nodes = Rows(ReadFile(out + "/node_information.txt"));
+  EXPECT_EQ(found, nodes > 0) << context << ": " << nodes << " node rows beside " << summary;
+  EXPECT_EQ(found, fs::exists(out + "/trajectory.png")) << context;
+  EXPECT_NE(summary.find(found ? "pitch.avi" : "empty.avi"), std::string::npos) << context;
+  for (const char* name : {"candidate_information.txt", "3d_coordinate.csv", "result_picture.bmp"})
+    EXPECT_TRUE(fs::exists(out + "/" + name)) << context << ": " << name;
+}
+
+}  // namespace
+
+TEST_F(AnalyzeFolder, ARunWithoutRouteLeavesNothingOfTheEarlierRun) {
+  TempDir dir;
+  const std::string out = dir.File("out");
+  ASSERT_EQ(Zelvaro(dir, {"analyze", Pitch(), "--out", out, "--quiet"}).code, 0);
+  ASSERT_TRUE(fs::exists(out + "/trajectory.png"));
+  WriteFile(out + "/notes.txt", "the user's own file");
+  EXPECT_EQ(Zelvaro(dir, {"analyze", Empty(), "--out", out, "--quiet"}).code, 3);
+  EXPECT_FALSE(fs::exists(out + "/trajectory.png"));
+  EXPECT_EQ(Rows(ReadFile(out + "/node_information.txt")), 0);
+  EXPECT_EQ(ReadFile(out + "/3d_coordinate.csv"), "t_ms,x,y,z\n");
+  EXPECT_EQ(ReadFile(out + "/notes.txt"), "the user's own file");
+  ExpectConsistent(out, "after the run without route");
+}
+
+TEST_F(AnalyzeFolder, ARunKilledAtAnyMomentLeavesNoSummaryAndNothingEarlier) {
+  TempDir dir;
+  const std::string earlier = dir.File("earlier"), out = dir.File("out");
+  ASSERT_EQ(Zelvaro(dir, {"analyze", Pitch(), "--out", earlier, "--quiet"}).code, 0);
+  // Started, it shows its progress once the analysis has begun.
+  auto startAndAwaitAnalysis = [&] {
+    const Child child = Start({"analyze", Empty(), "--out", out}, dir.File("stderr.txt"));
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ReadFile(child.errFile).find("analysis") == std::string::npos && std::chrono::steady_clock::now() < patience)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    return child;
+  };
+  const Child timed = startAndAwaitAnalysis();
+  const auto begun = std::chrono::steady_clock::now();
+  ASSERT_EQ(Wait(timed).code, 3);
+  const auto rest = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
+  int killed = 0;
+  for (int k = 0; k < 24; ++k) {
+    // The earlier run's outputs; this run killed once its analysis has begun, from at once to
+    // k / 20 of the rest of a whole run later.
+    fs::remove_all(out);
+    fs::copy(earlier, out);
+    const Child child = startAndAwaitAnalysis();
+    std::this_thread::sleep_for(rest * k / 20);
+    kill(child.pid, k % 2 ? SIGINT : SIGTERM);
+    const Ended e = Wait(child);
+    const std::string context = "killed after " + std::to_string(k) + "/20 of the run";
+    if (e.signal) {
+      ++killed;
+      // A summary only when this run had finished its outputs (ExpectConsistent looks).
+      EXPECT_FALSE(fs::exists(out + "/trajectory.png")) << context << ": the earlier run's plot";
+      if (fs::exists(out + "/node_information.txt")) {
+        EXPECT_EQ(Rows(ReadFile(out + "/node_information.txt")), 0) << context << ": the earlier run's nodes";
+      }
+    } else {
+      EXPECT_EQ(e.code, 3) << context << e.err;
+    }
+    ExpectConsistent(out, context);
+  }
+  EXPECT_GE(killed, 12);
+}
+
+TEST_F(AnalyzeFolder, TwoAnalysesIntoOneFolderAtOnce) {
+  TempDir dir;
+  const std::string out = dir.File("out");
+  int refused = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    // Every other time the folder is not there yet, and both runs make it.
+    if (trial % 2 == 0) fs::remove_all(out);
+    const Child a = Start({"analyze", Pitch(), "--out", out, "--quiet"}, dir.File("a.txt"));
+    const Child b = Start({"analyze", Empty(), "--out", out, "--quiet"}, dir.File("b.txt"));
+    const Ended ea = Wait(a), eb = Wait(b);
+    const std::string context = "trial " + std::to_string(trial);
+    // Each either did its work or was refused, naming the folder.
+    for (const Ended* e : {&ea, &eb}) {
+      if (e->code == 1) {
+        ++refused;
+        EXPECT_NE(e->err.find("cannot use the output folder " + out + ": another analysis is writing into it"),
+                  std::string::npos)
+            << context << ": " << e->err;
+      }
+      EXPECT_EQ(e->err.find("cannot write"), std::string::npos) << context << ": " << e->err;
+    }
+    EXPECT_TRUE(ea.code == 0 || ea.code == 1) << context << ": " << ea.err;
+    EXPECT_TRUE(eb.code == 3 || eb.code == 1) << context << ": " << eb.err;
+    EXPECT_FALSE(ea.code == 1 && eb.code == 1) << context << ": both refused";
+    ExpectConsistent(out, context);
+    EXPECT_TRUE(fs::exists(out + "/summary.json")) << context;
+  }
+  std::printf("%d of 80 runs refused\n", refused);
+}
+
+TEST_F(AnalyzeFolder, ALeftoverFolderNamedLikeTheOldPlotTemporary) {
+  TempDir dir;
+  const std::string out = dir.File("out");
+  fs::create_directories(out + "/trajectory.png.tmp");
+  const Ended e = Zelvaro(dir, {"analyze", Pitch(), "--out", out, "--quiet"});
+  EXPECT_EQ(e.code, 0) << e.err;
+  EXPECT_TRUE(fs::exists(out + "/trajectory.png"));
+  EXPECT_TRUE(fs::is_directory(out + "/trajectory.png.tmp")) << "not ours: left alone";
+}
+
+namespace {
+
+// A small tmpfs mounted for a test; needs root.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& at, long long bytes) : at_(at) {
+    fs::create_directories(at);
+    mounted_ = mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
+  }
+  ~SmallDisk() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+};
+
+long long Pages(const std::string& file) { return (static_cast<long long>(fs::file_size(file)) + 4095) / 4096 * 4096; }
+
+}  // namespace
+
+TEST_F(AnalyzeFolder, DiskFullWhileThePlotIsWritten) {
+  TempDir dir;
+  // The space every file before the plot takes, and half the plot's.
+  const std::string plain = dir.File("plain");
+  ASSERT_EQ(Zelvaro(dir, {"analyze", Pitch(), "--out", plain, "--quiet"}).code, 0);
+  long long before = 0;
+  for (const char* name : {"candidate_information.txt", "candidate_relationship.txt", "ball_trajectory.txt",
+                           "node_information.txt", "fine_tune_node.txt", "spline_coordinate.txt",
+                           "ground_coordinate.txt", "3d_coordinate.txt", "current_frame.bmp", "candidate_map.bmp",
+                           "spline.bmp", "result_picture.bmp"})
+    before += Pages(plain + "/" + name);
+  SmallDisk disk(dir.File("disk"), before + Pages(plain + "/trajectory.png") / 2);
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (not root)";
+  const std::string out = dir.File("disk/out");
+  const Ended e = Zelvaro(dir, {"analyze", Pitch(), "--out", out, "--quiet"});
+  EXPECT_EQ(e.code, 1);
+  EXPECT_NE(e.err.find("cannot write " + out + "/trajectory.png: No space left on device"), std::string::npos) << e.err;
+  EXPECT_FALSE(fs::exists(out + "/summary.json"));
+  EXPECT_FALSE(fs::exists(out + "/trajectory.png"));
+  EXPECT_TRUE(Hidden(out).empty()) << ::testing::PrintToString(Hidden(out));
+}
+
+TEST_F(AnalyzeFolder, RefusesAVideoItCannotReadTwiceOrThatAnOutputWouldReplace) {
+  TempDir dir;
+  const std::string out = dir.File("out");
+  ASSERT_EQ(mkfifo(dir.File("fifo.avi").c_str(), 0644), 0);
+  fs::create_directories(dir.File("folder.avi"));
+  // The video copied into places where an output would land on it.
+  auto copyTo = [&](const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    fs::copy_file(Pitch(), path, fs::copy_options::overwrite_existing);
+    return path;
+  };
+  const std::string bitmap = copyTo(dir.File("clips/current_frame.bmp"));
+  const std::string summary = copyTo(dir.File("named/summary.json"));
+  const std::string linked = copyTo(dir.File("linked.avi"));
+  fs::create_directories(dir.File("hard"));
+  fs::create_hard_link(linked, dir.File("hard/node_information.txt"));
+  fs::create_directories(dir.File("soft"));
+  fs::create_symlink(linked, dir.File("soft/spline.bmp"));
+  struct Case {
+    const char* what;
+    std::string video, out, message;
+  } const cases[] = {
+      {"a FIFO", dir.File("fifo.avi"), out, "it is a pipe (FIFO), and the analysis reads its video twice"},
+      {"a character device", "/dev/zero", out, "it is a character device"},
+      {"a folder", dir.File("folder.avi"), out, "it is a folder"},
+      {"a missing file", dir.File("missing.avi"), out, "cannot open the video " + dir.File("missing.avi") +
+                                                         ": No such file or directory"},
+      {"a video named like a bitmap output", bitmap, dir.File("clips"),
+       dir.File("clips") + "/current_frame.bmp is the video itself"},
+      {"a video called summary.json", summary, dir.File("named"), "/summary.json is the video itself"},
+      {"a hard link of the video as a table", linked, dir.File("hard"), "/node_information.txt is the video itself"},
+      {"a symbolic link to the video as a bitmap", linked, dir.File("soft"), "/spline.bmp is the video itself"},
+  };
+  const std::string pitch = ReadFile(Pitch());
+  for (const Case& c : cases) {
+    const Ended e = Zelvaro(dir, {"analyze", c.video, "--out", c.out, "--quiet"}, 20);
+    EXPECT_EQ(e.code, 1) << c.what << (e.code == -2 ? ": hung" : "") << ": " << e.err;
+    EXPECT_NE(e.err.find(c.message), std::string::npos) << c.what << ": " << e.err;
+    if (c.video.find("/dev/") != 0 && fs::is_regular_file(c.video)) {
+      EXPECT_EQ(ReadFile(c.video), pitch) << c.what << ": the video was changed";
+    }
+  }
+  EXPECT_FALSE(fs::exists(out)) << "a refused video makes no folder";
+  EXPECT_TRUE(fs::is_symlink(dir.File("soft/spline.bmp")));
+}
+
+TEST_F(AnalyzeFolder, TheSummaryIsUtf8JsonWhateverTheVideosName) {
+  TempDir dir;
+  const std::string name = "pitch \xff\xfe \"quoted\" back\\slash\tand tab.avi";
+  fs::copy_file(Pitch(), dir.File(name));
+  const std::string out = dir.File("out");
+  ASSERT_EQ(Zelvaro(dir, {"analyze", dir.File(name), "--out", out, "--quiet"}).code, 0);
+  const std::string text = ReadFile(out + "/summary.json");
+  // Valid UTF-8 throughout.
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = text[i];
+    const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+    ASSERT_GE(extra, 0) << "byte " << i;
+    for (int k = 1; k <= extra; ++k) ASSERT_EQ((unsigned char)text[i + k] >> 6, 2) << "byte " << i + k;
+    i += 1 + extra;
+  }
+  QJsonParseError error;
+  const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+  const QString video = json.object()["video"].toString();
+  EXPECT_TRUE(video.contains(QChar(0xFFFD))) << video.toStdString();
+  EXPECT_TRUE(video.endsWith("pitch \xEF\xBF\xBD\xEF\xBF\xBD \"quoted\" back\\slash\tand tab.avi")) << video.toStdString();
+}
