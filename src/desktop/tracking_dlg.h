@@ -87,7 +87,8 @@ class CTrackingDlg : public QDialog, public Frontend {
   QWidget* BuildBottomRow();
   QAbstractButton* AddButton(QWidget* parent, int id, const char* caption, std::string_view label);
   QLineEdit* AddNumberEdit(QWidget* parent, int id);
-  UpDown* AddUpDown(QWidget* parent, int id, QLineEdit* buddy, int low, int high);
+  // The up-down control of a member, with the range the parameter registry gives it.
+  UpDown* AddUpDown(QWidget* parent, int id, QLineEdit* buddy, std::string_view member);
   QComboBox* AddList(QWidget* parent, int id, const std::vector<std::string_view>& items);
   void Register(QWidget* widget, int id);
 
