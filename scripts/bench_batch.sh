@@ -1,5 +1,5 @@
 #!/bin/sh
-# Times `zelvaro batch` on 32 copies of the sample clip with one job per core against one job,
+# Times `zelvaro batch` on 32 copies (CLIPS=N: N copies) of the sample clip with one job per core against one job,
 # and reports the batch's peak memory, whole and per job.
 set -eu
 cd "$(dirname "$0")/.."
@@ -8,7 +8,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 build/zelvaro sample "$work/sample.avi" >/dev/null
 clips=""
-for i in $(seq 32); do
+clips_count="${CLIPS:-32}"
+for i in $(seq "$clips_count"); do
   cp "$work/sample.avi" "$work/pitch$i.avi"
   clips="$clips $work/pitch$i.avi"
 done
@@ -28,7 +29,7 @@ measure() {
 }
 one=$(measure 1)
 all=$(measure "$cores")
-grep -c ',reconstructed,' "$work/out/pitches.csv" | sed 's/$/ of 32 clips reconstructed/'
+grep -c ",reconstructed," "$work/out/pitches.csv" | sed "s/$/ of $clips_count clips reconstructed/"
 echo "$one" | awk '{printf "--jobs 1:  %.2f s, peak %d MB\n", $1, $2/1024}'
 echo "$all" | awk -v c="$cores" '{printf "--jobs %d: %.2f s, peak %d MB (%.1f MB per job)\n", c, $1, $2/1024, $2/1024/c}'
 echo "$one $all" | awk -v c="$cores" '{printf "speed-up: %.2f (target 0.6 x %d = %.1f)\n", $1/$3, c, 0.6*c}'
