@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QtGui/QImage>
+#include <string>
+#include <vector>
 
 class QWidget;
 struct Workspace;
@@ -10,3 +12,7 @@ struct Workspace;
 // the video screen keeps showing until the video is drawn again; a null image when the viewer
 // did not run.
 QImage RunDesktopViewer(Workspace& ws, QWidget* screen);
+
+// The folders searched for Baseball.x and tiger.bmp when the start-up directory's res/ has
+// none; at first the res/ installed beside the executable (where the build copies it).
+std::vector<std::string>& ViewerResourceFolders();

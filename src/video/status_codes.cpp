@@ -61,6 +61,8 @@ constexpr SystemText kSystemTexts[] = {
     {0x80004005u, "Unspecified error"},
     {0x8000FFFFu, "Catastrophic failure"},
     {0x8007000Eu, "Not enough memory resources are available to complete this operation."},
+    {0x80070002u, "The system cannot find the file specified."},
+    {0x8007000Du, "The data is invalid."},
     {0x80070057u, "The parameter is incorrect."},
 };
 

@@ -10,6 +10,8 @@ inline constexpr HRESULT E_NOTIMPL = int32_t(0x80004001u);
 inline constexpr HRESULT E_POINTER = int32_t(0x80004003u);
 inline constexpr HRESULT E_ABORT = int32_t(0x80004004u);
 inline constexpr HRESULT E_UNEXPECTED = int32_t(0x8000FFFFu);
+inline constexpr HRESULT E_FILE_NOT_FOUND = int32_t(0x80070002u);  // the system's "file not found"
+inline constexpr HRESULT E_INVALID_DATA = int32_t(0x8007000Du);
 inline constexpr HRESULT E_OUTOFMEMORY = int32_t(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = int32_t(0x80070057u);
 

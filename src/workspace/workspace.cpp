@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "video/media.h"
+#include "viewer/rendering.h"
 #include "workspace/files.h"
 
 PositionRect DefaultPitcherMark() {

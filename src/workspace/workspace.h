@@ -5,12 +5,20 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "viewer/camera.h"
 #include "workspace/frontend.h"
 #include "workspace/image.h"
 #include "workspace/tables.h"
 
 class MediaSource;
+class RenderFactory;
+class RenderDevice;
+class RenderVertexBuffer;
+class RenderMesh;
+class RenderTexture;
+class RenderFont;
 
 // Fractions of the frame; vertical members measured from the bottom row.
 struct PositionRect {
@@ -151,6 +159,25 @@ struct Workspace {
   // Why the last open failed, in one line: the innermost failure box's detail (empty while an
   // open succeeds). The command line says this instead of the boxes.
   std::string m_strOpenFailure;
+
+  // --- the 3D viewer: the rendering objects exist only while it runs (D3D_Initialization to
+  // D3D_Cleanup); the rest is reset at every start ---
+  std::unique_ptr<RenderFactory> g_pD3D;
+  std::unique_ptr<RenderDevice> g_pD3DDevice;
+  std::unique_ptr<RenderVertexBuffer> g_pD3DVB;  // one vertex per row of vtr3DCoordinate
+  std::unique_ptr<RenderMesh> g_pMesh;           // the ball
+  uint32_t g_dwNumMaterial = 0;
+  std::vector<std::unique_ptr<RenderTexture>> g_pMeshTexture;  // null where a material has none
+  std::unique_ptr<RenderFont> g_pD3DFont;                       // null: no overlay texts
+  int m_nTrailLength = 50;      // balls drawn
+  int m_nReplayStep = 0;        // the fixed-step replay's row
+  bool m_bPause = false;        // no frames are drawn while set
+  bool m_bRealTime = true;      // replay along mSec, or one row per frame
+  uint8_t m_byTextFlags = 0xFF; // 0x80 key help, 0x40 camera readout, 0x20 view name
+  std::string m_strViewName = "LH Hitter View";
+  std::string m_strKeyHelp;     // the key-help box's help text, prepared at each start
+  CameraSetting m_camSmoothed;  // drawn with
+  CameraSetting m_camTarget;    // changed by the keys
 
   // The front end this workspace talks to; never null (its own silent one until one is
   // attached: no front end is shared between workspaces).

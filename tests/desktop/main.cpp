@@ -2,6 +2,8 @@
 // (as CTest does before running them) needs neither.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -38,6 +40,10 @@ int main(int argc, char** argv) {
   if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
   // Without a display the widgets still work on Qt's offscreen platform; the OpenGL tests skip.
   if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Mesa's drivers stay loaded until exit, so that the leak checker can name what they keep
+  // (and tests/lsan.supp can let it go) instead of seeing addresses of an unloaded library.
+  for (const char* driver : {"libGLX_mesa.so.0", "swrast_dri.so", "/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so"})
+    dlopen(driver, RTLD_NOW | RTLD_NODELETE);
   QApplication app(argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -64,6 +64,8 @@ TEST_F(WindowTest, ADroppedClipRunsAutomaticallyAndFindsWhatAnalyzeFinds) {
   DropOn(&window(), {QString::fromStdString(clip), QString::fromStdString(dir.File("other.avi"))});
   ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "Completed"; }, 60000)) << user.shown.join(" | ").toStdString();
   EXPECT_EQ(user.shown, (QStringList{"Do You Want to Configure the Analysis?", "Do you want to amend the result?"}));
+  EXPECT_EQ(viewersEnded, 1);  // the run ended in the 3D viewer
+  EXPECT_TRUE(ws().m_bViewerShown);
   EXPECT_EQ(ws().m_szVideoFile, clip);
   EXPECT_EQ(TableFileText(ws().tables, "Node Information"), expected);
   EXPECT_EQ(control<QComboBox>(1012)->currentText(), "Result Picture");

@@ -8,6 +8,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
+#include <QtOpenGLWidgets/QOpenGLWidget>
 
 #include "video/sample.h"
 
@@ -26,9 +27,20 @@ void WindowTest::SetUp() {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(window_.get()));
   window_->activateWindow();
   QApplication::setActiveWindow(window_.get());
+  viewerEnder_ = std::make_unique<QTimer>();
+  QObject::connect(viewerEnder_.get(), &QTimer::timeout, [this] {
+    auto* viewer = window_ ? window_->findChild<QOpenGLWidget*>() : nullptr;
+    if (!endViewers || !viewer || !viewer->isValid()) return;
+    ++viewersEnded;
+    QTest::keyClick(window_.get(), Qt::Key_Escape);
+  });
+  viewerEnder_->start(100);
 }
 
-void WindowTest::TearDown() { window_.reset(); }
+void WindowTest::TearDown() {
+  viewerEnder_.reset();
+  window_.reset();
+}
 
 void WindowTest::Click(int id) {
   QWidget* widget = window_->Control(id);

@@ -41,6 +41,13 @@ class WindowTest : public ::testing::Test {
 
   std::unique_ptr<CTrackingDlg> window_;
   TempDir dir;
+  // A run that completes with rows in "3D Coordinate" ends in the 3D viewer, which runs until
+  // Esc: the fixture presses Esc whenever the viewer runs, unless a test turns this off.
+  bool endViewers = true;
+  int viewersEnded = 0;
+
+ private:
+  std::unique_ptr<QTimer> viewerEnder_;
 };
 
 // What a modal dialog showed and how it was answered.

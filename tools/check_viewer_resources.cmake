@@ -1,0 +1,12 @@
+# Runs the resource generator into OUT and compares its files with the committed ones in SOURCE.
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${GENERATOR} ${OUT} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "make_viewer_resources failed: ${status}")
+endif()
+foreach(name Baseball.x tiger.bmp)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name} ${SOURCE}/${name} RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "res/${name} differs from the generator's output: rebuild the target viewer_resources_update")
+  endif()
+endforeach()
