@@ -8,5 +8,5 @@ JOBS="$(nproc)"
 ./scripts/build.sh build
 (cd build && ../scripts/with-xvfb.sh ctest --output-on-failure -j"$JOBS")
 ./scripts/build.sh build-asan -DZELVARO_SANITIZE=ON -DZELVARO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$(pwd)/../tests/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1 ../scripts/with-xvfb.sh ctest --output-on-failure -j"$JOBS")
+(cd build-asan && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS=suppressions="$(pwd)/../tests/lsan.supp":print_suppressions=0 UBSAN_OPTIONS=print_stacktrace=1 ../scripts/with-xvfb.sh ctest --output-on-failure -j"$JOBS")
 echo "test: all tests passed, plain and with the sanitizers"

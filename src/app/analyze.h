@@ -1,10 +1,13 @@
-// The pieces of `zelvaro analyze`: its options, the parameter check, and the output folder.
+// The pieces of `zelvaro analyze`: its options, the workspace it runs on, the analysis of one
+// clip, and the outputs.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "runs/runs.h"
 #include "trace/trace.h"
 #include "workspace/workspace.h"
 
@@ -15,14 +18,44 @@ struct AnalyzeOptions {
   std::string out;  // default: <video stem>.zelvaro beside the video
   std::vector<std::pair<std::string, std::string>> sets;
   bool quiet = false;
+  bool verbose = false;  // the failure boxes too
 };
 
-// Runs the analysis of an opened-by-name video into options.out: 0, 3 or 1 (the exit codes).
+// "NAME=VALUE" of a --set into sets; false with the reason.
+bool ParseSetOption(const std::string& value, std::vector<std::pair<std::string, std::string>>* sets,
+                    std::string* error);
+
+// Attaches ui to ws, initialises it as at start-up and applies the --set values, then checks
+// the whole (CheckParameters). False with the reason, which is bad usage.
+bool PrepareWorkspace(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options, std::string* error);
+
+// What one analysis came to.
+struct ClipAnalysis {
+  int code = 1;       // the exit code: 0 reconstructed, 3 no route found, 1 not read or not written
+  std::string error;  // code 1: what went wrong, in one line ("cannot open the video ...")
+  RunResult run;
+  int frames = 0;       // the presented frames of the clip, as the analysis counted them
+  float frameRate = 0;  // the clip's m_fFrameRate when the analysis ended
+  double seconds = 0;
+  FlightSpeeds speeds;
+  std::vector<std::string> warnings;
+};
+
+// The analysis of options.video into options.out without a word on stderr (the boxes go to
+// ui's stream when it echoes them); progress, when given, receives each step's numbers.
+ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
+                         const std::function<void(const PassProgress&)>& progress = nullptr);
+
+// AnalyzeClip with its progress (unless quiet) and its messages on stderr: 0, 3 or 1.
 int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options);
 
-// Refuses parameters that no clip can use (a window that cannot hold a ball, fractions
-// outside the frame, an element larger than any frame): the command line checks them once.
-bool CheckAnalysisParameters(const Workspace& ws, std::string* error);
+// SIGINT, SIGTERM and SIGHUP remove the temporaries being written, then end the process as the
+// signal would.
+void EndCleanlyOnSignals();
+
+// The plot's application object (Qt's offscreen platform) with its fonts, made once for the
+// process; the first plot makes it, and a batch makes it before its jobs start.
+void PreparePlotting();
 
 // The files an analysis writes into its folder, summary.json last.
 std::vector<std::string> AnalysisOutputNames();

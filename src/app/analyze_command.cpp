@@ -1,4 +1,6 @@
 // `zelvaro analyze`: the automatic run without questions and without pacing, and its outputs.
+#include <unistd.h>
+
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -9,8 +11,8 @@
 #include "app/cli.h"
 #include "app/headless.h"
 #include "app/output_folder.h"
+#include "app/progress.h"
 #include "runs/runs.h"
-#include "video/media.h"
 #include "workspace/files.h"
 #include "workspace/parameters.h"
 
@@ -18,28 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kUsage[] = "usage: zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet]\n";
+const char kUsage[] = "usage: zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet] [--verbose]\n";
 
 int BadUsage(const std::string& why) {
   std::cerr << "zelvaro: " << why << '\n' << kUsage;
   return 2;
-}
-
-// "Analyzing Frame 12...." → pass name and frame number, for the progress bar.
-bool ParseProgress(const std::string& text, const char** pass, int* frame) {
-  static const struct {
-    const char* prefix;
-    const char* name;
-  } kPasses[] = {{"Analyzing Frame ", "analysis"}, {"Fine Tuning Frame ", "fine-tune"}};
-  for (const auto& p : kPasses) {
-    const std::string prefix = p.prefix;
-    if (text.compare(0, prefix.size(), prefix) == 0) {
-      *pass = p.name;
-      *frame = std::atoi(text.c_str() + prefix.size());
-      return true;
-    }
-  }
-  return false;
 }
 
 // A run ended by a signal takes its temporaries along; the lock goes with the process.
@@ -49,11 +34,11 @@ void RemoveTemporariesAndEnd(int signal) {
   std::raise(signal);
 }
 
+}  // namespace
+
 void EndCleanlyOnSignals() {
   for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, RemoveTemporariesAndEnd);
 }
-
-}  // namespace
 
 int AnalyzeCommand(int argc, char** argv) {
   AnalyzeOptions options;
@@ -61,15 +46,16 @@ int AnalyzeCommand(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "--quiet") {
       options.quiet = true;
+    } else if (arg == "--verbose") {
+      options.verbose = true;
     } else if (arg == "--out" || arg == "--set") {
       if (i + 1 >= argc) return BadUsage(arg + " needs a value");
       const std::string value = argv[++i];
       if (arg == "--out") {
         options.out = value;
       } else {
-        const size_t eq = value.find('=');
-        if (eq == std::string::npos || eq == 0) return BadUsage("--set takes NAME=VALUE, not " + value);
-        options.sets.emplace_back(value.substr(0, eq), value.substr(eq + 1));
+        std::string error;
+        if (!ParseSetOption(value, &options.sets, &error)) return BadUsage(error);
       }
     } else if (arg.size() > 1 && arg[0] == '-') {
       return BadUsage("unknown option " + arg);
@@ -83,14 +69,8 @@ int AnalyzeCommand(int argc, char** argv) {
 
   HeadlessFrontend ui;
   Workspace ws;
-  ws.ui = &ui;
-  InitializeWorkspace(ws);
-  for (const auto& [name, value] : options.sets) {
-    std::string error;
-    if (!SetParameter(ws, name, value, &error)) return BadUsage("--set " + name + "=" + value + ": " + error);
-  }
-  std::string unreasonable;
-  if (!CheckAnalysisParameters(ws, &unreasonable)) return BadUsage(unreasonable);
+  std::string error;
+  if (!PrepareWorkspace(ws, ui, options, &error)) return BadUsage(error);
   if (options.out.empty()) {
     fs::path video(options.video);
     options.out = (video.parent_path() / (video.stem().string() + ".zelvaro")).string();
@@ -99,78 +79,97 @@ int AnalyzeCommand(int argc, char** argv) {
   return Analyze(ws, ui, options);
 }
 
-int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) {
+bool ParseSetOption(const std::string& value, std::vector<std::pair<std::string, std::string>>* sets,
+                    std::string* error) {
+  const size_t eq = value.find('=');
+  if (eq == std::string::npos || eq == 0) {
+    *error = "--set takes NAME=VALUE, not " + value;
+    return false;
+  }
+  sets->emplace_back(value.substr(0, eq), value.substr(eq + 1));
+  return true;
+}
+
+bool PrepareWorkspace(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options, std::string* error) {
+  ws.ui = &ui;
+  InitializeWorkspace(ws);
+  for (const auto& [name, value] : options.sets) {
+    std::string why;
+    if (!SetParameter(ws, name, value, &why)) {
+      *error = "--set " + name + "=" + value + ": " + why;
+      return false;
+    }
+  }
+  return CheckParameters(ws, error);
+}
+
+ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
+                         const std::function<void(const PassProgress&)>& progress) {
   const uint32_t started = timeGetTime();
+  ClipAnalysis clip;
   std::string error;
   FileIdentity video;
   if (!CheckVideoFile(options.video, &video, &error)) {
-    std::cerr << "zelvaro: " << error << '\n';
-    return 1;
+    clip.run.outcome = RunOutcome::CouldNotOpen;
+    clip.error = error;
+    return clip;
   }
   // The folder is this run's from here on: locked, and cleared of the earlier run's outputs
   // before the analysis starts.
   OutputFolder folder;
   if (!folder.Take(options.out, AnalysisOutputNames(), video, &error)) {
-    std::cerr << "zelvaro: cannot use the output folder " << options.out << ": " << error << '\n';
-    return 1;
+    clip.error = "cannot use the output folder " + options.out + ": " + error;
+    return clip;
   }
 
   // The run itself: the file as if dropped on the window, No to both questions, no pacing.
-  int lastAnalysisFrame = 0;
-  int expectedFrames = -1;  // the container's frame count, read when the first pass starts
-  int shownFrame = -1;
-  uint32_t shownAt = 0;
-  ui.onStatus = [&](int part, const std::string& text) {
-    const char* pass;
-    int frame;
-    if (part != 0 || !ParseProgress(text, &pass, &frame)) return;
-    const bool analysis = pass[0] == 'a';
-    if (expectedFrames < 0) {
-      // The clip's frames as the analysis counts them: every k-th with a stride of k.
-      const int clipFrames = ws.m_pMedia ? ws.m_pMedia->FrameCountHint() : 0;
-      expectedFrames = clipFrames > 0 ? (clipFrames - 1) / std::max(1, ws.m_nFrameStride) + 1 : 0;
-    }
-    if (analysis) lastAnalysisFrame = std::max(lastAnalysisFrame, frame);
-    // One line, redrawn when the frame changed and at most every 100 ms.
-    const uint32_t now = timeGetTime();
-    if (options.quiet || frame == shownFrame || now - shownAt < 100) return;
-    shownFrame = frame;
-    shownAt = now;
-    const double seconds = double(now - started) / 1000.0;
-    const int total = analysis ? expectedFrames : lastAnalysisFrame;
-    if (total > 0)
-      std::fprintf(stderr, "\r%-9s  frame %4d of %-4d    %6.1f s", pass, frame, total, seconds);
-    else
-      std::fprintf(stderr, "\r%-9s  frame %4d            %6.1f s", pass, frame, seconds);
-  };
+  // The boxes are the window's way of telling; the command line tells in one line instead.
+  ui.echoMessages = options.verbose;
   ui.echoQuestions = false;
   ui.answers = {BoxAnswer::No, BoxAnswer::No};
+  ui.onProgress = progress;
   ws.m_szVideoFile = options.video;
   ws.m_bFileDropped = true;
-  AutomaticRun(ws);
-  if (!ws.m_bVideoOpen) {
-    std::cerr << "zelvaro: cannot open the video " << options.video << '\n';
-    return 1;
+  clip.run = AutomaticRun(ws);
+  ui.onProgress = nullptr;
+  clip.frames = clip.run.frames;
+  if (clip.run.outcome == RunOutcome::CouldNotOpen) {
+    clip.error = "cannot open the video " + options.video + ": " + clip.run.error;
+    return clip;
   }
-  if (!options.quiet)
-    std::fprintf(stderr, "\r%s%d frames in two passes, %.1f s          \n", "analysed ",
-                 lastAnalysisFrame, double(timeGetTime() - started) / 1000.0);
-  ui.onStatus = nullptr;
 
   AnalysisSummary summary;
   summary.video = options.video;
-  summary.frames = lastAnalysisFrame;
+  summary.frames = clip.frames;
   summary.seconds = double(timeGetTime() - started) / 1000.0;
-  summary.warnings = AnalysisWarnings(ws, lastAnalysisFrame);
+  summary.warnings = AnalysisWarnings(ws, clip.frames);
+  clip.seconds = summary.seconds;
+  clip.warnings = summary.warnings;
+  clip.frameRate = ws.m_fFrameRate;
+  clip.speeds = ReleaseAndPlateSpeeds(ws);
   if (!WriteAnalysisOutputs(ws, options.out, &summary, &error)) {
-    std::cerr << "zelvaro: " << error << '\n';
+    clip.error = error;
+    return clip;
+  }
+  clip.code = clip.run.outcome == RunOutcome::Reconstructed ? 0 : 3;
+  return clip;
+}
+
+int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) {
+  const uint32_t started = timeGetTime();
+  PassProgressLine line(stderr, isatty(fileno(stderr)) == 1, started);
+  std::function<void(const PassProgress&)> progress;
+  if (!options.quiet) progress = [&](const PassProgress& p) { line.Show(p); };
+  const ClipAnalysis clip = AnalyzeClip(ws, ui, options, progress);
+  if (!options.quiet) line.Finish(clip.frames);
+  if (clip.code == 1) {
+    std::cerr << "zelvaro: " << clip.error << '\n';
     return 1;
   }
-  for (const std::string& warning : summary.warnings) std::cerr << "zelvaro: warning: " << warning << '\n';
-  if (ws.tables.vtr3DCoordinate.empty()) {
+  for (const std::string& warning : clip.warnings) std::cerr << "zelvaro: warning: " << warning << '\n';
+  if (clip.code == 3) {
     std::cerr << "zelvaro: no route found: the ball could not be followed through the clip "
                  "(the tables are in " << options.out << ")\n";
-    return 3;
   }
-  return 0;
+  return clip.code;
 }

@@ -2,12 +2,15 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
 
 #include <charconv>
 #include <clocale>
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <mutex>
 
 #include "app/analyze.h"
 #include "app/trajectory_plot.h"
@@ -66,22 +69,8 @@ std::string CoordinateCsv(const std::vector<SpacePoint>& rows) {
   return csv;
 }
 
-// The offscreen platform needs no display; Qt's own notes (a missing runtime folder, say) are
-// not the user's business here.
-void EnsureGuiApplication() {
-  if (QGuiApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "zelvaro";
-  static char* argv[] = {name, nullptr};
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-  static QGuiApplication* app = new QGuiApplication(argc, argv);
-  (void)app;
-  std::setlocale(LC_NUMERIC, "C");
-}
-
 bool PlotPng(const Workspace& ws, std::string* png, std::string* error) {
-  EnsureGuiApplication();
+  PreparePlotting();
   const FlightSpeeds range = ReleaseAndPlateSpeeds(ws);
   // The speed at any depth scales with the inverse flight time, as the ends' speeds do.
   const float lowShare = range.valid ? range.releaseLow / range.release : NAN;
@@ -98,31 +87,28 @@ bool PlotPng(const Workspace& ws, std::string* png, std::string* error) {
 
 }  // namespace
 
-bool CheckAnalysisParameters(const Workspace& ws, std::string* error) {
-  auto fail = [&](const std::string& why) {
-    *error = why;
-    return false;
-  };
-  if (ws.m_nSearchWindowSize < 3 || ws.m_nSearchWindowSize > 1000)
-    return fail("m_nSearchWindowSize must be 3 to 1000 pixels");
-  if (!(ws.m_fWidthHeightRatio > 0 && ws.m_fWidthHeightRatio <= 20))
-    return fail("m_fWidthHeightRatio must be above 0 and at most 20");
-  if (!(ws.m_fBallWindowRatio >= 0 && ws.m_fBallWindowRatio <= 1))
-    return fail("m_fBallWindowRatio must be 0 to 1");
-  if (ws.m_nSEWidth > 100 || ws.m_nSEHeight > 100) return fail("m_nSEWidth and m_nSEHeight must be at most 100");
-  const struct {
-    const char* name;
-    const PositionRect& r;
-  } records[] = {{"m_fSearchRegion", ws.m_fSearchRegion},
-                 {"m_fPitcherMark", ws.m_fPitcherMark},
-                 {"m_fCatcherMark", ws.m_fCatcherMark}};
-  for (const auto& rec : records) {
-    for (float v : {rec.r.fTop, rec.r.fBottom, rec.r.fLeft, rec.r.fRight})
-      if (!(v >= 0 && v <= 1)) return fail(std::string(rec.name) + " must lie within 0 to 1");
-    if (rec.r.fBottom > rec.r.fTop || rec.r.fLeft > rec.r.fRight)
-      return fail(std::string(rec.name) + " needs fBottom <= fTop and fLeft <= fRight");
-  }
-  return true;
+void PreparePlotting() {
+  // Text needs a GUI application; the offscreen platform needs no display. One for the
+  // process, made once; a batch makes it before its jobs start, since making it sets the
+  // process's locale, which no other thread may be reading then.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    if (QGuiApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "zelvaro";
+    static char* argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's own notes (a missing runtime folder, say) are not the user's business here.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    (void)app;
+    std::setlocale(LC_NUMERIC, "C");
+    // The font database and the text shaper's shared tables are set up here, on one thread,
+    // instead of by the first plots of a batch's jobs at the same moment.
+    QImage warm(16, 16, QImage::Format_RGB32);
+    QPainter painter(&warm);
+    painter.drawText(0, 12, "0.5 m/s");
+  });
 }
 
 std::vector<std::string> AnalysisOutputNames() {

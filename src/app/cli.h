@@ -9,3 +9,4 @@ int AnalyzeCommand(int argc, char** argv);
 int GuiCommand(int argc, char** argv);
 // Whether a display to open windows on is set.
 bool DisplayAvailable();
+int BatchCommand(int argc, char** argv);

@@ -26,6 +26,9 @@ class HeadlessFrontend : public Frontend {
   std::deque<std::optional<std::string>> files;
   // A pass loop reports Esc at this tick (counted from 1 over the whole run); 0 never.
   int escAtTick = 0;
+  // Act as a front end whose file dialogs are real (and may move the working directory), for
+  // tests of the window's behaviour; the command line's are scripted answers.
+  bool realFileDialogs = false;
 
   // What was shown, for tests.
   std::vector<Box> boxes;
@@ -43,6 +46,7 @@ class HeadlessFrontend : public Frontend {
   bool logStatus = false;
   std::ostream* err;
   std::function<void(int part, const std::string& text)> onStatus;
+  std::function<void(const PassProgress&)> onProgress;
 
   HeadlessFrontend();
 
@@ -50,6 +54,10 @@ class HeadlessFrontend : public Frontend {
                        const std::string& caption) override;
   void SetStatus(int part, const std::string& text) override;
   std::optional<std::string> ChooseFile(const FileDialog& dialog) override;
+  bool ShowsFileDialogs() const override { return realFileDialogs; }
+  void ShowPassProgress(const PassProgress& progress) override {
+    if (onProgress) onProgress(progress);
+  }
   void SetButtonCaption(int id, const std::string& caption) override;
   void Configure(Workspace&) override { ++configureRuns; }
   void Run3DViewer(Workspace&) override { ++viewerRuns; }

@@ -5,26 +5,80 @@
 #include <string>
 
 #include "app/cli.h"
+#include "app/help.h"
 
 namespace {
 
 struct Subcommand {
   const char* name;
   const char* usage;
+  const char* description;  // what `zelvaro NAME --help` says below the usage
+  bool setNames;             // the help lists the --set names
   int (*run)(int argc, char** argv);  // argv[0] is the subcommand
 };
 
 const Subcommand kSubcommands[] = {
-    {"gui", "zelvaro gui [VIDEO]           the desktop window (also: zelvaro with no arguments)", GuiCommand},
-    {"run", "zelvaro run SCRIPT|-          workspace commands, one per line", RunCommand},
-    {"sample", "zelvaro sample OUT.avi [--noise] [--static-object] [--fps N]", SampleCommand},
-    {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet]", AnalyzeCommand},
+    {"gui", "zelvaro [gui [VIDEO]]",
+     "Opens the desktop window (zelvaro without arguments does too, when a display is set).\n"
+     "VIDEO, when given, is opened as if it had been dropped on the window: the automatic run\n"
+     "starts on it. The window needs a display of at least 1024 x 768 pixels with 24-bit\n"
+     "colour; F1 in the window shows the workflow and the keys.\n",
+     false, GuiCommand},
+    {"run", "zelvaro run SCRIPT|-",
+     "Runs the workspace commands of SCRIPT (or of the standard input for -), one per line:\n"
+     "  open PATH, set NAME VALUE, press LABEL, pass analysis|fine-tune, import TABLE PATH,\n"
+     "  export TABLE PATH, bitmap SLOT PATH, print NAME   (# starts a comment, \"...\" groups words)\n"
+     "The whole script is read first: an unknown verb, name, button or table exits 2 before\n"
+     "anything runs; a command that fails stops the script with exit 1.\n",
+     false, RunCommand},
+    {"sample", "zelvaro sample OUT.avi [--noise] [--static-object] [--fps N]",
+     "Writes the built-in synthetic pitch clip (320 x 240, two seconds) and its truth file.\n"
+     "  --noise           a camera's noise in every frame\n"
+     "  --static-object   a still white object beside the flight\n"
+     "  --fps N           the same two seconds at N frames per second (1 to 1000; default 29.97)\n",
+     false, SampleCommand},
+    {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet] [--verbose]",
+     "Analyses one pitch: both passes, the spline, the 3D flight and the result picture, and\n"
+     "writes the tables, bitmaps, trajectory.png and summary.json into DIR.\n"
+     "  --out DIR         the output folder (default: <video stem>.zelvaro beside the video)\n"
+     "  --set NAME=VALUE  a parameter, as below; may be repeated\n"
+     "  --quiet           no progress on stderr\n"
+     "  --verbose         also the window's failure boxes, as the window would show them\n"
+     "Exit codes: 0 reconstructed, 3 no route found, 1 the video could not be read or an output\n"
+     "not written, 2 bad usage.\n",
+     true, AnalyzeCommand},
+    {"batch", "zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--quiet] [--verbose]",
+     "Analyses many pitches, several at once, each exactly as analyze would, into\n"
+     "DIR/<clip stem>.zelvaro/ (a second clip of the same stem gets <stem>-2.zelvaro, and so on,\n"
+     "in the order given), and writes DIR/pitches.csv and DIR/pitches.json with one row per clip.\n"
+     "  --out DIR         the folder of the clips' folders and the two tables (default: .)\n"
+     "  --jobs N          clips analysed at once (default: one per core)\n"
+     "  --set NAME=VALUE  a parameter for every clip, as below; may be repeated\n"
+     "  --quiet           no progress on stderr\n"
+     "  --verbose         also each clip's failure boxes\n"
+     "Exit codes: 0 every clip reconstructed, 3 some had no route, 1 some could not be read or\n"
+     "written, 2 bad usage.\n",
+     true, BatchCommand},
 };
 
 int Usage(std::ostream& out, int code) {
   out << "usage:\n";
   for (const Subcommand& s : kSubcommands) out << "  " << s.usage << '\n';
+  out << "  zelvaro --version\n"
+         "`zelvaro COMMAND --help` tells more of each.\n";
   return code;
+}
+
+int Help(const Subcommand& s) {
+  std::cout << "usage: " << s.usage << "\n\n" << s.description;
+  if (s.setNames) std::cout << '\n' << SetNamesHelp();
+  return 0;
+}
+
+bool AsksForHelp(int argc, char** argv) {
+  for (int i = 2; i < argc; ++i)
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+  return false;
 }
 
 }  // namespace
@@ -39,8 +93,15 @@ int main(int argc, char** argv) {
   }
   const std::string name = argv[1];
   if (name == "-h" || name == "--help" || name == "help") return Usage(std::cout, 0);
-  for (const Subcommand& s : kSubcommands)
-    if (name == s.name) return s.run(argc - 1, argv + 1);
+  if (name == "--version" || name == "-V") {
+    std::cout << "zelvaro " << ZelvaroVersion() << '\n';
+    return 0;
+  }
+  for (const Subcommand& s : kSubcommands) {
+    if (name != s.name) continue;
+    if (AsksForHelp(argc, argv)) return Help(s);
+    return s.run(argc - 1, argv + 1);
+  }
   std::cerr << "zelvaro: unknown command " << name << '\n';
   return Usage(std::cerr, 2);
 }

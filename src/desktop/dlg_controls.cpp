@@ -21,6 +21,7 @@
 #include "detect/detect.h"
 #include "workspace/commands.h"
 #include "workspace/image.h"
+#include "workspace/parameters.h"
 #include "workspace/tables.h"
 
 namespace {
@@ -98,8 +99,9 @@ QLineEdit* CTrackingDlg::AddNumberEdit(QWidget* parent, int id) {
   return edit;
 }
 
-UpDown* CTrackingDlg::AddUpDown(QWidget* parent, int id, QLineEdit* buddy, int low, int high) {
-  auto* updown = new UpDown(buddy, low, high, parent);
+UpDown* CTrackingDlg::AddUpDown(QWidget* parent, int id, QLineEdit* buddy, std::string_view member) {
+  const ParameterInfo* info = FindParameter(member);
+  auto* updown = new UpDown(buddy, info ? info->spinLowest : 0, info ? info->spinHighest : 0, parent);
   Register(updown, id);
   connect(updown, &UpDown::Moved, this, [this, buddy] {
     if (lastFailedEdit_ == buddy) lastFailedEdit_ = nullptr;
@@ -167,7 +169,7 @@ QWidget* CTrackingDlg::BuildOperationGroup() {
   grid->addWidget(AddButton(group, 1014, "Display", "Display"), 1, 0);
   grid->addWidget(Label("Scale (%):", group), 1, 1);
   QLineEdit* scale = AddNumberEdit(group, 1009);
-  UpDown* scaleUpDown = AddUpDown(group, 1051, scale, 1, 100);
+  UpDown* scaleUpDown = AddUpDown(group, 1051, scale, "m_nScale");
   // A scale being typed is not yet a number when its old digits are gone: the picture waits
   // for one rather than telling the user off at every keystroke.
   auto scaleChanged = [this, scale] {
@@ -192,10 +194,10 @@ QWidget* CTrackingDlg::BuildFilterGroup() {
   grid->addWidget(AddButton(group, 1040, "Filter", "Filter"), 0, 4);
   grid->addWidget(Label("SE Width (pixel):", group), 1, 0);
   QLineEdit* width = AddNumberEdit(group, 1036);
-  grid->addWidget(Pair(group, width, AddUpDown(group, 1052, width, 1, 100)), 1, 1);
+  grid->addWidget(Pair(group, width, AddUpDown(group, 1052, width, "m_nSEWidth")), 1, 1);
   grid->addWidget(Label("SE Height (pixel):", group), 1, 2, 1, 2, Qt::AlignRight);
   QLineEdit* height = AddNumberEdit(group, 1037);
-  grid->addWidget(Pair(group, height, AddUpDown(group, 1053, height, 1, 100)), 1, 4);
+  grid->addWidget(Pair(group, height, AddUpDown(group, 1053, height, "m_nSEHeight")), 1, 4);
   return group;
 }
 
@@ -229,15 +231,16 @@ QWidget* CTrackingDlg::BuildAnalysisGroup() {
   struct Threshold {
     int edit, updown;
     const char* label;
+    const char* member;
   };
-  const Threshold rows[] = {{1083, 1084, "Intensity Threshold (color):"},
-                            {1094, 1095, "Color Diff Threshold (color):"},
-                            {1102, 1103, "Compare Threshold (color):"},
-                            {1115, 1116, "Difference Threshold (color):"}};
+  const Threshold rows[] = {{1083, 1084, "Intensity Threshold (color):", "m_nIntensityThreshold"},
+                            {1094, 1095, "Color Diff Threshold (color):", "m_nColorDiffThreshold"},
+                            {1102, 1103, "Compare Threshold (color):", "m_nCompareThreshold"},
+                            {1115, 1116, "Difference Threshold (color):", "m_nDifferenceThreshold"}};
   for (int i = 0; i < 4; ++i) {
     thresholds->addWidget(Label(rows[i].label, group), i / 2, (i % 2) * 2);
     QLineEdit* edit = AddNumberEdit(group, rows[i].edit);
-    thresholds->addWidget(Pair(group, edit, AddUpDown(group, rows[i].updown, edit, 1, 255)), i / 2, (i % 2) * 2 + 1);
+    thresholds->addWidget(Pair(group, edit, AddUpDown(group, rows[i].updown, edit, rows[i].member)), i / 2, (i % 2) * 2 + 1);
   }
   grid->addLayout(thresholds, 3, 0, 1, 5);
   return group;

@@ -128,8 +128,7 @@ void CTrackingDlg::TearDown() {
   TeardownGraph(ws_);
   EmptyTables(ws_.tables);
   // Whatever runs after this (a late timer, a destructor) talks to no widget.
-  static SilentFrontend silent;
-  ws_.ui = &silent;
+  ws_.ui = &ws_.silentUi;
 }
 
 QWidget* CTrackingDlg::Control(int id) const {

@@ -52,6 +52,7 @@ class CTrackingDlg : public QDialog, public Frontend {
                        const std::string& caption) override;
   void SetStatus(int part, const std::string& text) override;
   std::optional<std::string> ChooseFile(const FileDialog& dialog) override;
+  bool ShowsFileDialogs() const override { return true; }
   void ShowPicture(const ImageBuffer& buffer, int scale, int width, int height) override;
   void ResizePicture(int width, int height) override;
   void RepaintWindow() override;
@@ -86,7 +87,8 @@ class CTrackingDlg : public QDialog, public Frontend {
   QWidget* BuildBottomRow();
   QAbstractButton* AddButton(QWidget* parent, int id, const char* caption, std::string_view label);
   QLineEdit* AddNumberEdit(QWidget* parent, int id);
-  UpDown* AddUpDown(QWidget* parent, int id, QLineEdit* buddy, int low, int high);
+  // The up-down control of a member, with the range the parameter registry gives it.
+  UpDown* AddUpDown(QWidget* parent, int id, QLineEdit* buddy, std::string_view member);
   QComboBox* AddList(QWidget* parent, int id, const std::vector<std::string_view>& items);
   void Register(QWidget* widget, int id);
 

@@ -1,7 +1,12 @@
 #include "runs/runs.h"
 #include "workspace/buttons.h"
 
+namespace {
+// A button has nothing to hand its result to: the window shows it.
+void PressAutomatic(Workspace& ws) { AutomaticRun(ws); }
+}  // namespace
+
 std::vector<Button> RunButtons() {
-  return {{"Automatic", AutomaticRun}, {"Finished", AutomaticRun}, {"Manual", ManualRun},
+  return {{"Automatic", PressAutomatic}, {"Finished", PressAutomatic}, {"Manual", ManualRun},
           {"Finish", ManualRun},       {"View 3D", CmdView3D}};
 }

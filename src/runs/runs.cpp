@@ -1,6 +1,9 @@
 #include "runs/runs.h"
 
+#include <algorithm>
+
 #include "detect/detect.h"
+#include "video/media.h"
 #include "trace/trace.h"
 #include "video/video.h"
 #include "workspace/commands.h"
@@ -14,10 +17,20 @@ void SetCaption(Workspace& ws, std::string& caption, int button, const char* tex
   ws.ui->SetButtonCaption(button, caption);
 }
 
+// The clip's presented frames as the container tells them (an estimate), 0 when unknown.
+int ExpectedFrames(const Workspace& ws) {
+  const int clipFrames = ws.m_pMedia ? ws.m_pMedia->FrameCountHint() : 0;
+  return clipFrames > 0 ? (clipFrames - 1) / std::max(1, ws.m_nFrameStride) + 1 : 0;
+}
+
 // One pass: a step, a repaint and the picture, then the front end's pacing and input. False
 // when the user aborted with Esc (the box has been shown).
-bool PassLoop(Workspace& ws, void (*step)(Workspace&)) {
+bool PassLoop(Workspace& ws, void (*step)(Workspace&), PassProgress progress) {
   while (!ws.m_bStepFailed) {
+    progress.frame = ws.m_nFrameNumber;
+    // An estimate the clip outruns grows with it; an unknown count stays unknown.
+    if (progress.frames > 0) progress.frames = std::max(progress.frames, progress.frame);
+    ws.ui->ShowPassProgress(progress);
     step(ws);
     ws.ui->RepaintWindow();
     ws.UpdateData(true);
@@ -35,10 +48,27 @@ void Completion(Workspace& ws) {
   CmdView3D(ws);
 }
 
-void AutomaticFromTheStart(Workspace& ws) {
+// The outcome the tables show at the end of a run, with their figures.
+RunResult Outcome(const Workspace& ws, RunResult result) {
+  const TrackingTables& t = ws.tables;
+  result.outcome = t.vtr3DCoordinate.empty() ? RunOutcome::NoRoute : RunOutcome::Reconstructed;
+  result.candidates = int(t.vtrCandidateInformation.size());
+  result.nodes = int(t.vtrNodeInformation.size());
+  if (!t.vtrNodeInformation.empty()) {
+    result.firstFrame = t.vtrNodeInformation.front().Frame;
+    result.lastFrame = t.vtrNodeInformation.back().Frame;
+  }
+  if (!t.vtr3DCoordinate.empty()) result.flightMs = t.vtr3DCoordinate.back().mSec;
+  return result;
+}
+
+RunResult AutomaticFromTheStart(Workspace& ws) {
+  RunResult result;
   Browse(ws);
   bool aborted = false;
   if (!ws.m_bVideoOpen) {
+    result.outcome = RunOutcome::CouldNotOpen;
+    result.error = ws.m_strOpenFailure.empty() ? "no video was chosen" : ws.m_strOpenFailure;
     ws.Message("Please Select a File First!", BoxIcon::Warning);
     aborted = true;
   } else {
@@ -49,19 +79,22 @@ void AutomaticFromTheStart(Workspace& ws) {
     } else if (answer == BoxAnswer::Cancel) {
       ws.Message("Action Aborted by User!", BoxIcon::Warning);
       aborted = true;
+      result.outcome = RunOutcome::Aborted;
     }
   }
   ws.UpdateData(true);
   ws.m_strPrimary = "Candidate Map";
   ws.m_bFineTune = false;
   ws.UpdateData(false);
-  if (aborted) return;
+  if (aborted) return result;
 
   // The analysis pass, then a first trajectory.
+  result.outcome = RunOutcome::Aborted;  // until a pass ends by itself
   ws.m_bPreviousValid = ws.m_bStepFailed = false;
   CmdPreTask(ws);
   ws.Status(1, kAbortHint);
-  if (!PassLoop(ws, StepAnalysis)) return;
+  if (!PassLoop(ws, StepAnalysis, {1, 0, ExpectedFrames(ws)})) return result;
+  result.frames = ws.m_nFrameNumber;
   ws.Status(1, "");
   CmdPostTask(ws);
   CmdRelate(ws);
@@ -74,7 +107,7 @@ void AutomaticFromTheStart(Workspace& ws) {
   ws.UpdateData(false);
   CmdPreTask(ws);
   ws.Status(1, kAbortHint);
-  if (!PassLoop(ws, StepFineTune)) return;
+  if (!PassLoop(ws, StepFineTune, {2, 0, result.frames})) return result;
   ws.Status(1, "");
   CmdPostTask(ws);
   CmdRelate(ws);
@@ -92,25 +125,39 @@ void AutomaticFromTheStart(Workspace& ws) {
     ws.StatusText("Press the 'Step' button and right click on the image to amend...");
     ws.m_bAmendMode = true;
     SetCaption(ws, ws.m_strAutomaticCaption, kButtonAutomatic, "&Finished");
-    return;
+    result = Outcome(ws, result);
+    result.amending = true;
+    return result;
   }
+  result = Outcome(ws, result);
   Completion(ws);
+  return result;
 }
 
 }  // namespace
 
-void AutomaticRun(Workspace& ws) {
-  ws.UpdateData(true);
-  if (ws.m_strAutomaticCaption == "&Automatic") {
-    AutomaticFromTheStart(ws);
-    return;
+const char* OutcomeText(RunOutcome outcome) {
+  switch (outcome) {
+    case RunOutcome::NotRun: return "not run";
+    case RunOutcome::Reconstructed: return "reconstructed";
+    case RunOutcome::NoRoute: return "no route found";
+    case RunOutcome::CouldNotOpen: return "could not open";
+    case RunOutcome::Aborted: return "aborted";
   }
+  return "not run";
+}
+
+RunResult AutomaticRun(Workspace& ws) {
+  ws.UpdateData(true);
+  if (ws.m_strAutomaticCaption == "&Automatic") return AutomaticFromTheStart(ws);
   // "&Finished": the amended nodes make the final spline and 3D flight.
   ws.m_bAmendMode = false;
   CmdMakeSpline(ws);
   CmdGet3D(ws);
   SetCaption(ws, ws.m_strAutomaticCaption, kButtonAutomatic, "&Automatic");
+  RunResult result = Outcome(ws, RunResult{});
   Completion(ws);
+  return result;
 }
 
 void ManualRun(Workspace& ws) {

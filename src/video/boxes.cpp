@@ -16,6 +16,16 @@ void TrimPartialCharacter(std::string& text) {
   const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
   if (end - (start - 1) < length) text.resize(start - 1);
 }
+// The first failure since the open began is the innermost one: the one line the command line
+// gives instead of the boxes.
+void NoteFailure(Workspace& ws, const std::string& text) {
+  if (!ws.m_strOpenFailure.empty()) return;
+  std::string line;
+  for (char c : text) line += (c == '\r' || c == '\n') ? ' ' : c;
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  ws.m_strOpenFailure = line.empty() ? "unknown error" : line;
+}
+
 }  // namespace
 
 HRESULT ShowFailedCommand(Workspace& ws, HRESULT code, const std::string& command) {
@@ -24,6 +34,7 @@ HRESULT ShowFailedCommand(Workspace& ws, HRESULT code, const std::string& comman
   std::string detail = StatusCodeMessage(shown);
   // The fallback ends with a line break like every system text, so "Command:" keeps its line.
   if (detail.empty()) detail = "Unknown error.\r\n";
+  NoteFailure(ws, detail);
   ws.Message(Format("Failed Command!\r\n\r\nHResult:\t\t0x%.4X\r\nDetail:\t\t%sCommand:\t%s", uint32_t(shown),
                     detail.c_str(), command.c_str()));
   // The caller gets the code it passed: a shortened code could read as success.
@@ -39,5 +50,6 @@ void ShowErrorMessage(Workspace& ws, const char* format, ...) {
   if (length < 0) return;
   std::string text(buffer);
   if (size_t(length) >= sizeof buffer) TrimPartialCharacter(text);
+  NoteFailure(ws, text.substr(0, text.find("\r\n\r\n")));
   ws.Message(text, BoxIcon::Error);
 }

@@ -84,9 +84,9 @@ std::unique_ptr<Decoder> OpenDecoder(const std::string& path, int threads, Failu
   if (!d->codec) return Failed(failure, "avcodec_alloc_context3(pDecoder)", AVERROR(ENOMEM));
   r = avcodec_parameters_to_context(d->codec, d->format->streams[d->stream]->codecpar);
   if (r < 0) return Failed(failure, "avcodec_parameters_to_context(pCodec, pStream->codecpar)", r);
-  d->codec->thread_count =
-      threads > 0 ? threads
-                  : DefaultDecoderThreads(d->codec->width, d->codec->height, int(std::thread::hardware_concurrency()));
+  // A share of the cores asked for is a ceiling: large frames still take fewer threads.
+  d->codec->thread_count = DefaultDecoderThreads(d->codec->width, d->codec->height,
+                                                 threads > 0 ? threads : int(std::thread::hardware_concurrency()));
   r = avcodec_open2(d->codec, decoder, nullptr);
   if (r < 0) return Failed(failure, "avcodec_open2(pCodec, pDecoder, NULL)", r);
   d->packet = av_packet_alloc();

@@ -39,10 +39,10 @@ class FfmpegMediaSource final : public MediaSource {
 
   ~FfmpegMediaSource() override;
 
-  // Opens the container and the decoder of its video stream with that many decoder threads
-  // (0: DefaultDecoderThreads for the declared size and this machine; several analyses at
-  // once give each its share of the cores). Nothing is decoded yet: the caller looks at the
-  // declared size, then calls ShowFirstFrame.
+  // Opens the container and the decoder of its video stream with at most that many decoder
+  // threads (DefaultDecoderThreads for the declared size and that many cores; 0: all of this
+  // machine's; several analyses at once give each its share of the cores). Nothing is decoded
+  // yet: the caller looks at the declared size, then calls ShowFirstFrame.
   static std::unique_ptr<FfmpegMediaSource> Open(const std::string& path, Failure* failure,
                                                  int decoderThreads = 0);
   // The threads the decoder took (a decoder without threads takes 1).

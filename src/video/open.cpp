@@ -59,7 +59,7 @@ HRESULT VideoControl_OpenFileDecoder(Workspace& ws, const std::string& wFile,
     return E_FAIL;
   }
   FfmpegMediaSource::Failure failure;
-  std::unique_ptr<FfmpegMediaSource> media = FfmpegMediaSource::Open(wFile, &failure);
+  std::unique_ptr<FfmpegMediaSource> media = FfmpegMediaSource::Open(wFile, &failure, ws.m_nDecoderThreads);
   if (!media) return ShowFfmpegFailure(ws, failure);
   // A size the header declares is refused before a single picture is decoded.
   const int width = media->DeclaredWidth(), height = media->DeclaredHeight();
@@ -100,6 +100,7 @@ bool IsWindowsMediaFile(const std::string& path) {
 }
 
 HRESULT OpenVideo(Workspace& ws) {
+  ws.m_strOpenFailure.clear();
   TeardownGraph(ws);
   EmptyTables(ws.tables);
   ws.m_bVideoOpen = false;

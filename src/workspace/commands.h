@@ -27,7 +27,8 @@ void DisplayAsPrimary(Workspace& ws, const char* slot);
 // Writes a slot to m_szBitmapFile; a failure is shown in a box. False when nothing was written.
 bool WriteSlotBitmap(Workspace& ws, const ImageBuffer& buffer);
 
-// After every file dialog: back to m_szStartDir, or "Error changing working directory!".
+// After every file dialog that the front end really showed (ShowsFileDialogs): back to
+// m_szStartDir, or "Error changing working directory!".
 void RestoreStartDirectory(Workspace& ws);
 
 // --- tracking tables ---

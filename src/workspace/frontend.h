@@ -15,6 +15,14 @@ enum class BoxIcon { None, Information, Warning, Error, Question };
 enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class BoxAnswer { Ok, Yes, No, Cancel };
 
+// How far a run's pass has come: pass 1 is the analysis pass, 2 the fine-tune pass; the step
+// about to run works on frame `frame` (a presented frame) of `frames` (0 when not known).
+struct PassProgress {
+  int pass = 0;
+  int frame = 0;
+  int frames = 0;
+};
+
 struct FileDialog {
   std::string title;
   std::vector<std::pair<std::string, std::string>> filters;  // label, pattern
@@ -44,6 +52,11 @@ class Frontend {
   virtual void SetStatus(int part, const std::string& text) = 0;
   // The chosen path, or nothing when the user cancelled.
   virtual std::optional<std::string> ChooseFile(const FileDialog& dialog) = 0;
+  // Whether ChooseFile shows the user a real dialog, which may leave the process's working
+  // directory elsewhere: only then is it set back afterwards. A front end without dialogs
+  // neither changes the working directory nor depends on it, so several workspaces can run
+  // at once in one process.
+  virtual bool ShowsFileDialogs() const { return false; }
 
   // Drawing: the picture control, the whole window, the file name label, button captions.
   virtual void ShowPicture(const ImageBuffer& /*buffer*/, int /*scale*/, int /*width*/, int /*height*/) {}
@@ -64,6 +77,8 @@ class Frontend {
   // One turn of an automatic run's pass loop after a step: pace, repaint, take the pending key
   // and mouse input away. False when the user pressed Esc.
   virtual bool PassTick(Workspace&) { return true; }
+  // Before each step of a run's pass: where the pass is, as numbers.
+  virtual void ShowPassProgress(const PassProgress&) {}
 };
 
 // Shows nothing, answers No and Cancel, chooses no file: for code that runs without a front end.

@@ -9,8 +9,6 @@ namespace {
 struct Entry {
   ParameterInfo info;
   void* (*member)(Workspace&);
-  // For a number: the values a clip can use, inclusive (both 0: any value that parses).
-  double lowest = 0, highest = 0;
   // What a new value changes besides its member.
   void (*changed)(Workspace&) = nullptr;
 };
@@ -23,29 +21,56 @@ void FrameRateSet(Workspace& ws) {
 }
 void FrameStrideSet(Workspace& ws) { ws.m_bFrameStrideSet = true; }
 
-#define INT(m) {{#m, ParameterKind::Int, true}, [](Workspace& w) -> void* { return &w.m; }}
-#define FLT(m) {{#m, ParameterKind::Float, true}, [](Workspace& w) -> void* { return &w.m; }}
-#define FLAG(m) {{#m, ParameterKind::Bool, true}, [](Workspace& w) -> void* { return &w.m; }}
-#define STR(m) {{#m, ParameterKind::String, true}, [](Workspace& w) -> void* { return &w.m; }}
-#define LIMITED(kind, m, lowest, highest, changed) \
-  {{#m, ParameterKind::kind, true}, [](Workspace& w) -> void* { return &w.m; }, lowest, highest, changed}
+// Each entry: the member, then its ParameterInfo fields after the name, kind and settable flag
+// (label, meaning, lowest, highest, aboveLowest, spinLowest, spinHighest).
+#define SET(kind, m, ...) \
+  {{#m, ParameterKind::kind, true, __VA_ARGS__}, [](Workspace& w) -> void* { return &w.m; }}
+#define SET_CHANGED(kind, m, changed, ...) \
+  {{#m, ParameterKind::kind, true, __VA_ARGS__}, [](Workspace& w) -> void* { return &w.m; }, changed}
 #define RO(kind, m) {{#m, ParameterKind::kind, false}, [](Workspace& w) -> void* { return &w.m; }}
+#define RECT(record, what)                                                                          \
+  SET(Float, record.fTop, "", what ": top edge, a fraction of the frame's height from the bottom", 0, 1), \
+  SET(Float, record.fBottom, "", what ": bottom edge, a fraction of the frame's height from the bottom", 0, 1), \
+  SET(Float, record.fLeft, "", what ": left edge, a fraction of the frame's width", 0, 1),        \
+  SET(Float, record.fRight, "", what ": right edge, a fraction of the frame's width", 0, 1)
 
 const std::vector<Entry>& Entries() {
   static const std::vector<Entry> entries = {
-      INT(m_nIntensityThreshold), INT(m_nColorDiffThreshold), INT(m_nCompareThreshold),
-      INT(m_nDifferenceThreshold), INT(m_nSEWidth), INT(m_nSEHeight), INT(m_nScale),
-      FLAG(m_bFineTune), FLAG(m_bAnalyzeContinuously), INT(m_nSearchWindowSize),
-      FLT(m_fWidthHeightRatio), FLT(m_fBallWindowRatio),
-      FLT(m_fSearchRegion.fTop), FLT(m_fSearchRegion.fBottom), FLT(m_fSearchRegion.fLeft),
-      FLT(m_fSearchRegion.fRight),
-      FLT(m_fPitcherMark.fTop), FLT(m_fPitcherMark.fBottom), FLT(m_fPitcherMark.fLeft),
-      FLT(m_fPitcherMark.fRight),
-      FLT(m_fCatcherMark.fTop), FLT(m_fCatcherMark.fBottom), FLT(m_fCatcherMark.fLeft),
-      FLT(m_fCatcherMark.fRight),
-      STR(m_strPrimary), STR(m_strSecondary), STR(m_strTraceSource), STR(m_strFilterSource),
-      LIMITED(Float, m_fFrameRate, kMinFrameRate, kMaxFrameRate, FrameRateSet),
-      LIMITED(Int, m_nFrameStride, 1, kMaxFrameStride, FrameStrideSet), FLAG(m_bRefinePositions),
+      SET(Int, m_nIntensityThreshold, "Intensity Threshold (color):",
+          "a white pixel's mean of R, G and B lies above this", 0, 0, false, 1, 255),
+      SET(Int, m_nColorDiffThreshold, "Color Diff Threshold (color):",
+          "a white pixel's colour difference, the root of (B-G)^2 + (R-B)^2, lies below this", 0, 0, false, 1, 255),
+      SET(Int, m_nCompareThreshold, "Compare Threshold (color):",
+          "a detected pixel moved when a colour byte differs from the previous frame's by more than this", 0, 0, false, 1, 255),
+      SET(Int, m_nDifferenceThreshold, "Difference Threshold (color):",
+          "the fine-tune pass marks pixels that changed by more than this", 0, 0, false, 1, 255),
+      SET(Int, m_nSEWidth, "SE Width (pixel):", "width of the morphological filter's element", 1, 100, false, 1, 100),
+      SET(Int, m_nSEHeight, "SE Height (pixel):", "height of the morphological filter's element", 1, 100, false, 1,
+          100),
+      SET(Int, m_nScale, "Scale (%):", "size of the picture shown, in percent of the frame", 1, 1000, false, 1, 100),
+      SET(Bool, m_bFineTune, "Fine Tune", "the steps look for the ball near the spline's prediction"),
+      SET(Bool, m_bAnalyzeContinuously, "Analyze Continuously", "the window steps and analyses on a timer"),
+      SET(Int, m_nSearchWindowSize, "Search Window Size (pixel):",
+          "height of the search window around a ball candidate, in pixels", 3, 1000),
+      SET(Float, m_fWidthHeightRatio, "Width to Height Ratio (%):",
+          "the search window's width divided by its height (the sheet shows it in percent)", 0, 20, true),
+      SET(Float, m_fBallWindowRatio, "Baseball to Search Window Ratio (%):",
+          "the share of the search window the ball fills (the sheet shows it in percent)", 0, 1),
+      RECT(m_fSearchRegion, "the rectangle in which the ball is searched"),
+      RECT(m_fPitcherMark, "the pitcher, a vertical line"),
+      RECT(m_fCatcherMark, "the catcher, a vertical line"),
+      SET(String, m_strPrimary, "Primary:", "the slot the picture shows: Current Frame, Candidate Map, Spline, Result Picture"),
+      SET(String, m_strSecondary, "Secondary:", "the slot Copy copies the primary slot into"),
+      SET(String, m_strTraceSource, "Source:", "the table the Tracing group shows, clears, imports and exports"),
+      SET(String, m_strFilterSource, "Source:", "the slot the filter works on: Candidate Map"),
+      SET_CHANGED(Float, m_fFrameRate, FrameRateSet, "",
+                  "frames per second the clip was filmed at (set at every open from the clip)", kMinFrameRate,
+                  kMaxFrameRate),
+      SET_CHANGED(Int, m_nFrameStride, FrameStrideSet, "",
+                  "the analysis sees every k-th frame of the clip (set at every open from the rate)", 1,
+                  kMaxFrameStride),
+      SET(Bool, m_bRefinePositions, "",
+          "record a candidate at the centroid of its detected pixels instead of its window's centre"),
       RO(String, m_strFrameRateOrigin),
       RO(Int, m_nFrameNumber), RO(Int, m_nWidth), RO(Int, m_nHeight), RO(Int, m_nMarkerThickness),
       RO(Int, m_nPictureWidth), RO(Int, m_nPictureHeight),
@@ -59,12 +84,10 @@ const std::vector<Entry>& Entries() {
   return entries;
 }
 
-#undef INT
-#undef FLT
-#undef FLAG
-#undef STR
+#undef SET
+#undef SET_CHANGED
 #undef RO
-#undef LIMITED
+#undef RECT
 
 const Entry* FindEntry(std::string_view name) {
   for (const Entry& e : Entries())
@@ -72,14 +95,20 @@ const Entry* FindEntry(std::string_view name) {
   return nullptr;
 }
 
-bool InRange(const Entry& e, double value) {
-  return (e.lowest == 0 && e.highest == 0) || (value >= e.lowest && value <= e.highest);
+bool InRange(const ParameterInfo& p, double value) {
+  if (!p.HasRange()) return true;
+  return (p.aboveLowest ? value > p.lowest : value >= p.lowest) && value <= p.highest;
 }
 
-std::string OutOfRange(const Entry& e) {
-  char text[128];
-  std::snprintf(text, sizeof text, "%s must be %g to %g", std::string(e.info.name).c_str(), e.lowest, e.highest);
-  return text;
+std::string OutOfRange(const ParameterInfo& p) { return std::string(p.name) + " must be " + RangeText(p); }
+
+// The member's number as a double, for the range check of the whole workspace.
+bool NumberOf(const Entry& e, const Workspace& ws, double* value) {
+  void* member = e.member(const_cast<Workspace&>(ws));
+  if (e.info.kind == ParameterKind::Int) *value = *static_cast<int*>(member);
+  else if (e.info.kind == ParameterKind::Float) *value = *static_cast<float*>(member);
+  else return false;
+  return true;
 }
 
 }  // namespace
@@ -116,7 +145,7 @@ bool SetParameter(Workspace& ws, std::string_view name, std::string_view value, 
       auto r = std::from_chars(first, last, parsed);
       if (r.ec != std::errc() || r.ptr != last || value.empty())
         return fail("not an integer for " + std::string(name) + ": " + std::string(value));
-      if (!InRange(*e, parsed)) return fail(OutOfRange(*e));
+      if (!InRange(e->info, parsed)) return fail(OutOfRange(e->info));
       *static_cast<int*>(member) = parsed;
       break;
     }
@@ -126,7 +155,7 @@ bool SetParameter(Workspace& ws, std::string_view name, std::string_view value, 
       auto r = std::from_chars(first, last, parsed);
       if (r.ec != std::errc() || r.ptr != last || value.empty() || !std::isfinite(parsed))
         return fail("not a number for " + std::string(name) + ": " + std::string(value));
-      if (!InRange(*e, parsed)) return fail(OutOfRange(*e));
+      if (!InRange(e->info, parsed)) return fail(OutOfRange(e->info));
       *static_cast<float*>(member) = parsed;
       break;
     }
@@ -167,5 +196,40 @@ bool GetParameter(const Workspace& ws, std::string_view name, std::string* value
       *value = buffer;
       break;
   }
+  return true;
+}
+
+std::string RangeText(const ParameterInfo& p) {
+  switch (p.kind) {
+    case ParameterKind::Bool: return "0 or 1";
+    case ParameterKind::String: return "text";
+    case ParameterKind::Status: return "";
+    case ParameterKind::Int:
+    case ParameterKind::Float: break;
+  }
+  if (!p.HasRange()) return "any";
+  char text[96];
+  std::snprintf(text, sizeof text, "%s%g to %g", p.aboveLowest ? "above " : "", p.lowest, p.highest);
+  return text;
+}
+
+bool CheckParameters(const Workspace& ws, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    if (error) *error = why;
+    return false;
+  };
+  for (const Entry& e : Entries()) {
+    double value;
+    if (e.info.settable && NumberOf(e, ws, &value) && !InRange(e.info, value)) return fail(OutOfRange(e.info));
+  }
+  const struct {
+    const char* name;
+    const PositionRect& r;
+  } records[] = {{"m_fSearchRegion", ws.m_fSearchRegion},
+                 {"m_fPitcherMark", ws.m_fPitcherMark},
+                 {"m_fCatcherMark", ws.m_fCatcherMark}};
+  for (const auto& rec : records)
+    if (rec.r.fBottom > rec.r.fTop || rec.r.fLeft > rec.r.fRight)
+      return fail(std::string(rec.name) + " needs fBottom <= fTop and fLeft <= fRight");
   return true;
 }

@@ -13,10 +13,31 @@ struct ParameterInfo {
   std::string_view name;
   ParameterKind kind;
   bool settable;  // false: read-only state that `print` shows
+  // The label beside the member's control in the window or the configuration sheet ("" when
+  // it has none), and what the member means, in one line.
+  std::string_view label = "";
+  std::string_view meaning = "";
+  // For a number: the values `set` accepts, inclusive (both 0: any value that parses); with
+  // aboveLowest, lowest itself is refused.
+  double lowest = 0, highest = 0;
+  bool aboveLowest = false;
+  // The range of the window's up-down control beside the member (both 0: none). It bounds only
+  // what the arrows produce: a typed value is taken as typed.
+  int spinLowest = 0, spinHighest = 0;
+
+  bool HasRange() const { return lowest != 0 || highest != 0; }
 };
 
 const std::vector<ParameterInfo>& Parameters();
 const ParameterInfo* FindParameter(std::string_view name);
+
+// The range as the help shows it: "3 to 1000", "above 0 to 20", "0 or 1", "any".
+std::string RangeText(const ParameterInfo& info);
+
+// Whether the workspace's parameters are ones an analysis can use: every number within its
+// range (a value set through the window is taken as typed, so it is checked here too), and the
+// three position records ordered (fBottom <= fTop, fLeft <= fRight). False with the reason.
+bool CheckParameters(const Workspace& ws, std::string* error);
 
 // Parses value for the member (integers in decimal, floats as written, flags 0/1/true/false)
 // and stores it. False, with a reason, for an unknown or read-only name or a bad value.

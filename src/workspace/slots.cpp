@@ -83,6 +83,8 @@ void CmdBackupImage(Workspace& ws) {
 }
 
 void RestoreStartDirectory(Workspace& ws) {
+  // The working directory belongs to the whole process: only a real dialog moves it.
+  if (!ws.ui->ShowsFileDialogs()) return;
   if (!ChangeDirectory(ws.m_szStartDir)) ws.Message("Error changing working directory!");
 }
 

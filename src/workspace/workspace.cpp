@@ -30,9 +30,7 @@ int StrideForRate(double framesPerSecond) {
   return k < 1 ? 1 : k > kMaxFrameStride ? kMaxFrameStride : int(k);
 }
 
-static SilentFrontend g_silentFrontend;
-
-Workspace::Workspace() : ui(&g_silentFrontend) {}
+Workspace::Workspace() = default;
 Workspace::~Workspace() = default;
 
 void Workspace::StatusText(const std::string& text) {

@@ -153,6 +153,13 @@ struct Workspace {
   uint32_t m_dwCurrentTime = 0;
   ImagePoint m_ptClick;
 
+  // The cores the decoder may take threads on at the next open (0: all of them; large frames
+  // take fewer); a batch gives each of its jobs its share of the cores.
+  int m_nDecoderThreads = 0;
+  // Why the last open failed, in one line: the innermost failure box's detail (empty while an
+  // open succeeds). The command line says this instead of the boxes.
+  std::string m_strOpenFailure;
+
   // --- the 3D viewer: the rendering objects exist only while it runs (D3D_Initialization to
   // D3D_Cleanup); the rest is reset at every start ---
   std::unique_ptr<RenderFactory> g_pD3D;
@@ -172,8 +179,10 @@ struct Workspace {
   CameraSetting m_camSmoothed;  // drawn with
   CameraSetting m_camTarget;    // changed by the keys
 
-  // The front end this workspace talks to; never null (a silent one until one is attached).
-  Frontend* ui;
+  // The front end this workspace talks to; never null (its own silent one until one is
+  // attached: no front end is shared between workspaces).
+  SilentFrontend silentUi;
+  Frontend* ui = &silentUi;
   // The millisecond clock; tests may replace it.
   uint32_t (*clock)() = timeGetTime;
 

@@ -156,25 +156,29 @@ TEST_F(AnalyzeFolder, ARunKilledAtAnyMomentLeavesNoSummaryAndNothingEarlier) {
   TempDir dir;
   const std::string earlier = dir.File("earlier"), out = dir.File("out");
   ASSERT_EQ(Zelvaro(dir, {"analyze", Pitch(), "--out", earlier, "--quiet"}).code, 0);
-  // Started, it shows its progress once the analysis has begun.
-  auto startAndAwaitAnalysis = [&] {
+  // Started on a copy of the earlier run's outputs; the run has begun once it has removed them
+  // (it does so before its analysis, the summary first).
+  auto startAndAwaitClearing = [&] {
+    fs::remove_all(out);
+    fs::copy(earlier, out);
     const Child child = Start({"analyze", Empty(), "--out", out}, dir.File("stderr.txt"));
     const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (ReadFile(child.errFile).find("analysis") == std::string::npos && std::chrono::steady_clock::now() < patience)
+    auto earlierLeft = [&] {
+      return fs::exists(out + "/summary.json") || fs::exists(out + "/trajectory.png") ||
+             (fs::exists(out + "/node_information.txt") && Rows(ReadFile(out + "/node_information.txt")) > 0);
+    };
+    while (earlierLeft() && std::chrono::steady_clock::now() < patience)
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     return child;
   };
-  const Child timed = startAndAwaitAnalysis();
+  const Child timed = startAndAwaitClearing();
   const auto begun = std::chrono::steady_clock::now();
   ASSERT_EQ(Wait(timed).code, 3);
   const auto rest = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
   int killed = 0;
   for (int k = 0; k < 24; ++k) {
-    // The earlier run's outputs; this run killed once its analysis has begun, from at once to
-    // k / 20 of the rest of a whole run later.
-    fs::remove_all(out);
-    fs::copy(earlier, out);
-    const Child child = startAndAwaitAnalysis();
+    // This run killed once it has begun, from at once to k / 20 of the rest of a whole run later.
+    const Child child = startAndAwaitClearing();
     std::this_thread::sleep_for(rest * k / 20);
     kill(child.pid, k % 2 ? SIGINT : SIGTERM);
     const Ended e = Wait(child);

@@ -170,3 +170,79 @@ TEST(AutomaticRun, ADroppedFileWhileAmendingFinishesAndWaitsForTheNextBrowse) {
   EXPECT_TRUE(t.ws.m_bFileDropped);
   EXPECT_EQ(t.ws.m_szVideoFile, "/no/such/next.avi");
 }
+
+// The run hands its caller what it came to, with the tables' figures, instead of the caller
+// guessing from the tables; a result starts as "not run".
+TEST(AutomaticRun, HandsItsCallerTheOutcome) {
+  EXPECT_EQ(RunResult{}.outcome, RunOutcome::NotRun);
+  EXPECT_STREQ(OutcomeText(RunResult{}.outcome), "not run");
+  struct Case {
+    const char* name;
+    void (*setUp)(TestWorkspace&);
+    RunOutcome outcome;
+    const char* error;
+    int nodes;
+  };
+  const Case cases[] = {
+      {"no video", [](TestWorkspace&) {}, RunOutcome::CouldNotOpen, "no video was chosen", 0},
+      {"a missing file",
+       [](TestWorkspace& t) {
+         t.ws.m_szVideoFile = "/no/such/clip.avi";
+         t.ws.m_bFileDropped = true;
+       },
+       RunOutcome::CouldNotOpen, "No such file or directory", 0},
+      {"cancelled", [](TestWorkspace& t) { OpenMemoryVideo(t.ws, FlightClip()), t.ui.answers = {BoxAnswer::Cancel}; },
+       RunOutcome::Aborted, "", 0},
+      {"Esc", [](TestWorkspace& t) { OpenMemoryVideo(t.ws, FlightClip()), t.ui.escAtTick = 5; }, RunOutcome::Aborted,
+       "", 0},
+      {"a flight", [](TestWorkspace& t) { OpenMemoryVideo(t.ws, FlightClip()); }, RunOutcome::Reconstructed, "", 10},
+      {"no ball",
+       [](TestWorkspace& t) {
+         std::vector<ImageBuffer> still = FlightClip();
+         for (ImageBuffer& f : still) f = still.front();
+         OpenMemoryVideo(t.ws, std::move(still));
+       },
+       RunOutcome::NoRoute, "", 0},
+  };
+  for (const Case& c : cases) {
+    TestWorkspace t;
+    c.setUp(t);
+    const RunResult r = AutomaticRun(t.ws);
+    EXPECT_EQ(r.outcome, c.outcome) << c.name << ": " << OutcomeText(r.outcome);
+    EXPECT_EQ(r.error, c.error) << c.name;
+    EXPECT_EQ(r.nodes, c.nodes) << c.name;
+  }
+  TestWorkspace t;
+  OpenMemoryVideo(t.ws, FlightClip());
+  const RunResult r = AutomaticRun(t.ws);
+  EXPECT_EQ(r.frames, 30);
+  EXPECT_EQ(r.firstFrame, 6);
+  EXPECT_EQ(r.lastFrame, 15);
+  EXPECT_EQ(r.flightMs, t.ws.tables.vtr3DCoordinate.back().mSec);
+  EXPECT_GT(r.flightMs, 0);
+  EXPECT_FALSE(r.amending);
+}
+
+// Progress reaches the front end as numbers: the pass, the frame the step works on, and of
+// how many (unknown in the analysis pass of a clip that does not say, the analysis pass's
+// count in the fine-tune pass).
+TEST(AutomaticRun, ReportsProgressAsNumbers) {
+  TestWorkspace t;
+  OpenMemoryVideo(t.ws, FlightClip());
+  std::vector<PassProgress> seen;
+  t.ui.onProgress = [&](const PassProgress& p) { seen.push_back(p); };
+  AutomaticRun(t.ws);
+  ASSERT_EQ(seen.size(), size_t(t.ui.ticks));
+  for (int f = 1; f <= 30; ++f) {
+    EXPECT_EQ(seen[size_t(f - 1)].pass, 1);
+    EXPECT_EQ(seen[size_t(f - 1)].frame, f);
+    EXPECT_EQ(seen[size_t(f - 1)].frames, 0);
+  }
+  EXPECT_EQ(seen[30].frame, 3) << "the fine tune starts before the spline's first frame";
+  for (size_t i = 30; i < seen.size(); ++i) {
+    EXPECT_EQ(seen[i].pass, 2);
+    if (i > 30) EXPECT_EQ(seen[i].frame, seen[i - 1].frame + 1) << i;
+    EXPECT_EQ(seen[i].frames, 30);
+  }
+  EXPECT_EQ(seen.back().frame, 30);
+}

@@ -94,3 +94,65 @@ TEST(Parameters, TheStrideIsTheNearestWholeNumberToTheRateOver2997) {
   ASSERT_TRUE(SetParameter(ws, "m_fFrameRate", "240", &error)) << error;
   EXPECT_EQ(ws.m_nFrameStride, 1);
 }
+
+// The registry carries each member's label, range and meaning: the window's spins, the help
+// and the range check read the same entries.
+TEST(Parameters, TheRegistryGivesLabelsRangesAndMeanings) {
+  for (const ParameterInfo& p : Parameters())
+    if (p.settable) EXPECT_FALSE(p.meaning.empty()) << p.name;
+  const struct {
+    const char* name;
+    const char* label;
+    int spinLowest, spinHighest;
+  } spins[] = {{"m_nIntensityThreshold", "Intensity Threshold (color):", 1, 255},
+               {"m_nColorDiffThreshold", "Color Diff Threshold (color):", 1, 255},
+               {"m_nCompareThreshold", "Compare Threshold (color):", 1, 255},
+               {"m_nDifferenceThreshold", "Difference Threshold (color):", 1, 255},
+               {"m_nSEWidth", "SE Width (pixel):", 1, 100},
+               {"m_nSEHeight", "SE Height (pixel):", 1, 100},
+               {"m_nScale", "Scale (%):", 1, 100}};
+  for (const auto& s : spins) {
+    const ParameterInfo* p = FindParameter(s.name);
+    ASSERT_NE(p, nullptr) << s.name;
+    EXPECT_EQ(p->label, s.label);
+    EXPECT_EQ(p->spinLowest, s.spinLowest) << s.name;
+    EXPECT_EQ(p->spinHighest, s.spinHighest) << s.name;
+  }
+  EXPECT_EQ(RangeText(*FindParameter("m_nSearchWindowSize")), "3 to 1000");
+  EXPECT_EQ(RangeText(*FindParameter("m_fWidthHeightRatio")), "above 0 to 20");
+  EXPECT_EQ(RangeText(*FindParameter("m_nIntensityThreshold")), "any");
+  EXPECT_EQ(RangeText(*FindParameter("m_bRefinePositions")), "0 or 1");
+}
+
+// The check an analysis makes before it starts: every number in its range, whoever set it,
+// and the position records ordered.
+TEST(Parameters, CheckRefusesWhatNoClipCanUse) {
+  const struct {
+    void (*change)(Workspace&);
+    const char* error;  // "" accepted
+  } cases[] = {
+      {[](Workspace&) {}, ""},
+      {[](Workspace& ws) { ws.m_nIntensityThreshold = 300; }, ""},
+      {[](Workspace& ws) { ws.m_nSearchWindowSize = 2; }, "m_nSearchWindowSize must be 3 to 1000"},
+      {[](Workspace& ws) { ws.m_fWidthHeightRatio = 0; }, "m_fWidthHeightRatio must be above 0 to 20"},
+      {[](Workspace& ws) { ws.m_fBallWindowRatio = 1.5f; }, "m_fBallWindowRatio must be 0 to 1"},
+      {[](Workspace& ws) { ws.m_nSEWidth = 101; }, "m_nSEWidth must be 1 to 100"},
+      {[](Workspace& ws) { ws.m_fCatcherMark.fLeft = -0.1f; }, "m_fCatcherMark.fLeft must be 0 to 1"},
+      {[](Workspace& ws) { ws.m_fSearchRegion.fBottom = 0.9f; },
+       "m_fSearchRegion needs fBottom <= fTop and fLeft <= fRight"},
+      {[](Workspace& ws) { ws.m_fPitcherMark.fLeft = 0.3f; },
+       "m_fPitcherMark needs fBottom <= fTop and fLeft <= fRight"},
+  };
+  for (const auto& c : cases) {
+    Workspace ws;
+    c.change(ws);
+    std::string error;
+    EXPECT_EQ(CheckParameters(ws, &error), std::string(c.error).empty()) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+  Workspace ws;
+  std::string error;
+  EXPECT_FALSE(SetParameter(ws, "m_nSearchWindowSize", "2", &error));
+  EXPECT_EQ(error, "m_nSearchWindowSize must be 3 to 1000");
+  EXPECT_EQ(ws.m_nSearchWindowSize, 14);
+}

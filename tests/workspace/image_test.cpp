@@ -150,9 +150,38 @@ TEST(Slots, ExportWritesThePrimarySlotAndRestoresTheDirectory) {
   EXPECT_EQ(t.ui.dialogs[0].title, "Zelvaro - Save Bitmap File...");
   EXPECT_TRUE(t.ui.boxes.empty());
 
-  ws.m_szStartDir.clear();  // the working directory cannot be restored: said, and the export goes on
+  // A window's dialogs set the working directory back: when that fails it is said, and the
+  // export goes on.
+  t.ui.realFileDialogs = true;
+  ws.m_szStartDir.clear();
   t.ui.files = {dir.File("again.bmp")};
   CmdExport(ws);
   EXPECT_EQ(t.ui.BoxTexts(), std::vector<std::string>{"Error changing working directory!"});
   EXPECT_TRUE(std::filesystem::exists(dir.File("again.bmp")));
+}
+
+// The working directory belongs to the whole process: a front end without real dialogs (the
+// command line, a batch's jobs) neither changes it nor depends on it; a window's dialogs set
+// it back to the start-up directory.
+TEST(Slots, OnlyARealDialogSetsTheWorkingDirectoryBack) {
+  const std::filesystem::path before = std::filesystem::current_path();
+  TempDir dir;
+  TestWorkspace t;
+  Workspace& ws = t.ws;
+  ws.m_nWidth = 2;
+  ws.m_nHeight = 1;
+  AllocateSlots(ws);
+  ws.m_szStartDir = before.string();
+  std::filesystem::current_path(dir.path());
+  t.ui.files = {dir.File("a.bmp")};
+  CmdExport(ws);
+  EXPECT_EQ(std::filesystem::current_path(), dir.path());
+  t.ui.realFileDialogs = true;
+  t.ui.files = {dir.File("b.bmp")};
+  CmdExport(ws);
+  EXPECT_EQ(std::filesystem::current_path(), before);
+  std::filesystem::current_path(before);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("a.bmp")));
+  EXPECT_TRUE(std::filesystem::exists(dir.File("b.bmp")));
+  EXPECT_TRUE(t.ui.boxes.empty());
 }

@@ -1,0 +1,120 @@
+// `zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--quiet] [--verbose]`.
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "app/batch.h"
+#include "app/cli.h"
+#include "app/headless.h"
+#include "workspace/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kUsage[] =
+    "usage: zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--quiet] [--verbose]\n";
+
+int BadUsage(const std::string& why) {
+  std::cerr << "zelvaro: batch: " << why << '\n' << kUsage;
+  return 2;
+}
+
+bool ParseJobs(const std::string& text, int* jobs) {
+  const char* end = text.data() + text.size();
+  auto r = std::from_chars(text.data(), end, *jobs);
+  return r.ec == std::errc() && r.ptr == end && *jobs >= 1 && *jobs <= 1024;
+}
+
+// DIR made when it is missing, and able to take files.
+bool MakeBatchFolder(const std::string& folder, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    *error = ec.message();
+    return false;
+  }
+  if (!fs::is_directory(folder, ec)) {
+    *error = "it is not a folder";
+    return false;
+  }
+  if (access(folder.c_str(), W_OK | X_OK) != 0) {
+    *error = std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int BatchCommand(int argc, char** argv) {
+  BatchOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--quiet") {
+      options.quiet = true;
+    } else if (arg == "--verbose") {
+      options.verbose = true;
+    } else if (arg == "--out" || arg == "--set" || arg == "--jobs") {
+      if (i + 1 >= argc) return BadUsage(arg + " needs a value");
+      const std::string value = argv[++i];
+      std::string error;
+      if (arg == "--out") {
+        options.out = value;
+      } else if (arg == "--jobs") {
+        if (!ParseJobs(value, &options.jobs)) return BadUsage("--jobs takes a number from 1 to 1024, not " + value);
+      } else if (!ParseSetOption(value, &options.sets, &error)) {
+        return BadUsage(error);
+      }
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      return BadUsage("unknown option " + arg);
+    } else {
+      options.clips.push_back(arg);
+    }
+  }
+  if (options.clips.empty()) return BadUsage("no clip given");
+  if (options.out.empty()) return BadUsage("--out needs a folder");
+  {
+    // The --set values are checked once, before any clip.
+    HeadlessFrontend ui;
+    Workspace ws;
+    AnalyzeOptions check;
+    check.sets = options.sets;
+    std::string error;
+    if (!PrepareWorkspace(ws, ui, check, &error)) return BadUsage(error);
+  }
+  // The tables go into DIR: a folder that cannot take them is said before the work.
+  std::string error;
+  if (!MakeBatchFolder(options.out, &error)) {
+    std::cerr << "zelvaro: batch: cannot use the output folder " << options.out << ": " << error << '\n';
+    return 1;
+  }
+
+  EndCleanlyOnSignals();
+  const std::vector<PitchRow> rows = RunBatch(options, stderr);
+  int code = BatchExitCode(rows);
+  for (const auto& [name, text] : {std::pair{"pitches.csv", PitchesCsv(rows)}, std::pair{"pitches.json", PitchesJson(rows)}}) {
+    const std::string path = (fs::path(options.out) / name).string();
+    if (!WriteFileAtomically(path, text, &error)) {
+      std::cerr << "zelvaro: batch: cannot write " << path << ": " << error << '\n';
+      code = 1;
+    }
+  }
+  if (!options.quiet) {
+    int reconstructed = 0, noRoute = 0, failed = 0;
+    for (const PitchRow& r : rows) {
+      reconstructed += r.analysis.code == 0;
+      noRoute += r.analysis.code == 3;
+      failed += r.analysis.code == 1;
+    }
+    std::fprintf(stderr, "batch: %zu clips: %d reconstructed, %d without a route, %d not read or not written; "
+                 "the table is %s\n", rows.size(), reconstructed, noRoute, failed,
+                 (fs::path(options.out) / "pitches.csv").c_str());
+  }
+  return code;
+}

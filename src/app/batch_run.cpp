@@ -1,0 +1,198 @@
+// The batch's jobs: a pool of threads, each analysing one clip at a time on a workspace and a
+// front end of its own, and the progress of the whole on stderr.
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "app/batch.h"
+#include "app/headless.h"
+#include "app/progress.h"
+
+namespace {
+
+// What a job is doing, for the progress line; written by the job, read by the batch's thread.
+struct JobState {
+  std::atomic<int> clip{-1};  // the clip being analysed, -1 between clips
+  std::atomic<uint32_t> started{0};
+  std::atomic<int> pass{0}, frame{0}, frames{0};
+};
+
+class BatchProgress {
+ public:
+  BatchProgress(const BatchOptions& options, std::vector<JobState>& jobs, FILE* err)
+      : options_(options), jobs_(jobs), err_(err), live_(err && isatty(fileno(err)) == 1), started_(timeGetTime()) {}
+
+  // A clip ended: in a log, one line for it.
+  void Finished(const std::string& clip, const ClipAnalysis& analysis, const std::string& boxes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++done_;
+    if (!err_) return;
+    if (!boxes.empty()) {
+      Clear();
+      std::istringstream lines(boxes);
+      for (std::string line; std::getline(lines, line);) std::fprintf(err_, "%s: %s\n", clip.c_str(), line.c_str());
+    }
+    if (options_.quiet) return;
+    if (live_) {
+      Draw();
+      return;
+    }
+    std::fprintf(err_, "batch: %d of %zu clips done, %.1f s: %s %s%s%s\n", done_, options_.clips.size(),
+                 Elapsed(), clip.c_str(), RowResult(analysis).c_str(), analysis.code == 1 ? ": " : "",
+                 analysis.code == 1 ? analysis.error.c_str() : "");
+    const std::string slowest = Slowest();
+    if (!slowest.empty()) std::fprintf(err_, "       slowest running: %s\n", slowest.c_str());
+  }
+
+  // The live line's redraw, every so often while the jobs run.
+  void Tick() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (live_ && !options_.quiet) Draw();
+  }
+
+  void End() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (live_ && !options_.quiet) Clear();
+  }
+
+ private:
+  double Elapsed() const { return double(timeGetTime() - started_) / 1000.0; }
+
+  // The running clip that has taken longest so far, with where it is.
+  std::string Slowest() const {
+    const uint32_t now = timeGetTime();
+    int slowest = -1;
+    uint32_t longest = 0;
+    for (size_t j = 0; j < jobs_.size(); ++j) {
+      const int clip = jobs_[j].clip.load();
+      if (clip < 0) continue;
+      const uint32_t took = now - jobs_[j].started.load();
+      if (slowest < 0 || took > longest) {
+        slowest = int(j);
+        longest = took;
+      }
+    }
+    if (slowest < 0) return "";
+    const JobState& s = jobs_[size_t(slowest)];
+    const int clip = s.clip.load();
+    if (clip < 0) return "";
+    char where[128];
+    if (s.pass.load() > 0)
+      std::snprintf(where, sizeof where, " (%s frame %d of %d, %.1f s)", PassName(s.pass.load()), s.frame.load(),
+                    s.frames.load(), double(longest) / 1000.0);
+    else
+      std::snprintf(where, sizeof where, " (opening, %.1f s)", double(longest) / 1000.0);
+    return options_.clips[size_t(clip)] + where;
+  }
+
+  void Draw() {
+    std::string line = "batch: " + std::to_string(done_) + " of " + std::to_string(options_.clips.size()) +
+                       " clips done, " + std::to_string(int(Elapsed())) + " s";
+    const std::string slowest = Slowest();
+    if (!slowest.empty()) line += "; slowest: " + slowest;
+    if (line.size() > 120) line = line.substr(0, 117) + "...";
+    std::fprintf(err_, "\r%-*s", int(std::max(width_, line.size())), line.c_str());
+    width_ = line.size();
+    std::fflush(err_);
+  }
+
+  void Clear() {
+    if (!live_ || width_ == 0) return;
+    std::fprintf(err_, "\r%*s\r", int(width_), "");
+    width_ = 0;
+  }
+
+  const BatchOptions& options_;
+  std::vector<JobState>& jobs_;
+  FILE* err_;
+  bool live_;
+  uint32_t started_;
+  std::mutex mutex_;
+  int done_ = 0;
+  size_t width_ = 0;
+};
+
+// One clip, exactly as `zelvaro analyze CLIP --out FOLDER` with the same --set values.
+ClipAnalysis AnalyzeOne(const BatchOptions& options, const std::string& clip, const std::string& folder,
+                        int decoderThreads, JobState& state, std::string* boxes) {
+  HeadlessFrontend ui;
+  std::ostringstream log;
+  ui.err = &log;
+  Workspace ws;
+  AnalyzeOptions a;
+  a.video = clip;
+  a.out = folder;
+  a.sets = options.sets;
+  a.quiet = true;
+  a.verbose = options.verbose;
+  std::string error;
+  ClipAnalysis analysis;
+  if (!PrepareWorkspace(ws, ui, a, &error)) {
+    analysis.error = error;
+    return analysis;
+  }
+  ws.m_nDecoderThreads = decoderThreads;
+  analysis = AnalyzeClip(ws, ui, a, [&](const PassProgress& p) {
+    state.pass.store(p.pass);
+    state.frame.store(p.frame);
+    state.frames.store(p.frames);
+  });
+  *boxes = log.str();
+  return analysis;
+}
+
+}  // namespace
+
+std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err) {
+  const std::vector<std::string> folders = AssignOutputFolders(options.clips, options.out);
+  std::vector<PitchRow> rows(options.clips.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].file = options.clips[i];
+    rows[i].folder = folders[i];
+  }
+  const JobShare share = ShareCores(options.jobs, int(rows.size()), int(std::thread::hardware_concurrency()));
+  // Made once before any job runs: making it sets the process's locale.
+  PreparePlotting();
+
+  std::vector<JobState> states(size_t(share.jobs));
+  BatchProgress progress(options, states, err);
+  std::atomic<size_t> next{0};
+  std::atomic<int> running{share.jobs};
+  std::mutex doneMutex;
+  std::condition_variable doneSignal;
+  auto job = [&](JobState& state) {
+    for (size_t i; (i = next.fetch_add(1)) < rows.size();) {
+      state.pass.store(0);
+      state.started.store(timeGetTime());
+      state.clip.store(int(i));
+      std::string boxes;
+      rows[i].analysis = AnalyzeOne(options, rows[i].file, rows[i].folder, share.decoderThreads, state, &boxes);
+      state.clip.store(-1);
+      progress.Finished(rows[i].file, rows[i].analysis, boxes);
+    }
+    std::lock_guard<std::mutex> lock(doneMutex);
+    --running;
+    doneSignal.notify_all();
+  };
+  std::vector<std::thread> threads;
+  for (JobState& state : states) threads.emplace_back(job, std::ref(state));
+  {
+    std::unique_lock<std::mutex> lock(doneMutex);
+    while (running.load() > 0) {
+      doneSignal.wait_for(lock, std::chrono::milliseconds(200));
+      lock.unlock();
+      progress.Tick();
+      lock.lock();
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  progress.End();
+  return rows;
+}

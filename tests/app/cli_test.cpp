@@ -1,0 +1,124 @@
+// The command line's conventions, tried as a new user would: --version, every subcommand's
+// --help, one plain line for a video that does not open, and progress that suits a log.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include "support/fixtures.h"
+#include "video/sample.h"
+#include "workspace/parameters.h"
+
+namespace {
+
+struct Ran {
+  int code = -1;
+  std::string out, err;
+};
+
+// The program with arguments, its standard output and error in files.
+Ran Zelvaro(const std::string& arguments) {
+  TempDir scratch;
+  const std::string out = scratch.File("out"), err = scratch.File("err");
+  const int status =
+      std::system((std::string(std::getenv("ZELVARO_BIN")) + " " + arguments + " >" + out + " 2>" + err).c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
+}  // namespace
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("ZELVARO_BIN")) GTEST_SKIP() << "ZELVARO_BIN is not set";
+  }
+};
+
+TEST_F(Cli, VersionAndEverySubcommandsHelp) {
+  const Ran version = Zelvaro("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_EQ(version.out, "zelvaro 2.61.1\n");
+  for (const char* sub : {"gui", "run", "sample", "analyze", "batch"})
+    for (const char* flag : {"--help", "-h"}) {
+      const Ran help = Zelvaro(std::string(sub) + " " + flag);
+      EXPECT_EQ(help.code, 0) << sub << " " << flag << ": " << help.err;
+      EXPECT_EQ(help.out.rfind("usage: zelvaro ", 0), 0u) << sub << ": " << help.out;
+      EXPECT_EQ(help.err, "") << sub;
+    }
+  // Also after other arguments, and without running anything.
+  EXPECT_EQ(Zelvaro("analyze no-such.avi --help").code, 0);
+  const Ran overall = Zelvaro("--help");
+  EXPECT_EQ(overall.code, 0);
+  EXPECT_NE(overall.out.find("zelvaro batch CLIP..."), std::string::npos);
+}
+
+// analyze's and batch's help list every name `set` accepts, with its default and range, from
+// the one registry.
+TEST_F(Cli, TheHelpListsEverySetNameWithDefaultRangeAndMeaning) {
+  for (const char* sub : {"analyze", "batch"}) {
+    const std::string help = Zelvaro(std::string(sub) + " --help").out;
+    for (const ParameterInfo& p : Parameters()) {
+      const size_t at = help.find("\n  " + std::string(p.name) + " ");
+      if (!p.settable) {
+        EXPECT_EQ(at, std::string::npos) << p.name << " cannot be set";
+        continue;
+      }
+      ASSERT_NE(at, std::string::npos) << sub << " lacks " << p.name;
+      const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+      EXPECT_NE(line.find(RangeText(p)), std::string::npos) << line;
+      EXPECT_NE(line.find(std::string(p.meaning)), std::string::npos) << line;
+    }
+    // The default is the second column.
+    const size_t at = help.find("\n  m_nSearchWindowSize ");
+    ASSERT_NE(at, std::string::npos);
+    std::istringstream words(help.substr(at, help.find('\n', at + 1) - at));
+    std::string name, value;
+    words >> name >> value;
+    EXPECT_EQ(value, "14");
+  }
+}
+
+TEST_F(Cli, AVideoThatDoesNotOpenIsOnePlainLine) {
+  TempDir dir;
+  const std::string missing = dir.File("missing.avi");
+  const Ran plain = Zelvaro("analyze " + missing + " --out " + dir.File("out"));
+  EXPECT_EQ(plain.code, 1);
+  EXPECT_EQ(plain.err, "zelvaro: cannot open the video " + missing + ": No such file or directory\n");
+  WriteFile(dir.File("notes.avi"), "not a video");
+  EXPECT_EQ(Zelvaro("analyze " + dir.File("notes.avi") + " --quiet").err,
+            "zelvaro: cannot open the video " + dir.File("notes.avi") + ": Invalid data found when processing input\n");
+  // --verbose: the window's boxes too, then the same line.
+  const Ran verbose = Zelvaro("analyze " + dir.File("notes.avi") + " --verbose");
+  EXPECT_EQ(verbose.code, 1);
+  EXPECT_NE(verbose.err.find("Failed Command!"), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("Command:\tavformat_open_input("), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("zelvaro: cannot open the video " + dir.File("notes.avi") +
+                             ": Invalid data found when processing input\n"),
+            std::string::npos);
+}
+
+// In a log, one line per pass; on a terminal (here a pseudo-terminal from script(1)) a bar
+// redrawn in place.
+TEST_F(Cli, ProgressIsALinePerPassInALogAndABarOnATerminal) {
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteSampleClip(dir.File("s.avi"), SampleOptions{}, &error)) << error;
+  const Ran log = Zelvaro("analyze " + dir.File("s.avi"));
+  EXPECT_EQ(log.code, 0);
+  EXPECT_EQ(log.err.find('\r'), std::string::npos) << log.err;
+  EXPECT_NE(log.err.find("analysis pass: frames 1 to 60, "), std::string::npos) << log.err;
+  EXPECT_NE(log.err.find("\nfine-tune pass: frames 18 to 60, "), std::string::npos) << log.err;
+  EXPECT_NE(log.err.find("\nanalysed 60 frames in two passes, "), std::string::npos) << log.err;
+  EXPECT_EQ(Zelvaro("analyze " + dir.File("s.avi") + " --quiet").err, "");
+
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) for a terminal";
+  const std::string typescript = dir.File("typescript");
+  const std::string command = "script -qec '" + std::string(std::getenv("ZELVARO_BIN")) + " analyze " +
+                              dir.File("s.avi") + "' " + typescript + " >/dev/null 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string screen = ReadFile(typescript);
+  EXPECT_NE(screen.find("\ranalysis   frame "), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" of 60   ["), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("analysis pass: frames"), std::string::npos) << screen;
+}
