@@ -21,6 +21,20 @@ bool IsFile(const std::string& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
+// A new texture of a 32-bit RGBA image; its name.
+GLuint UploadTexture(QOpenGLFunctions_2_1& gl, const QImage& image, GLint filter) {
+  GLuint name = 0;
+  gl.glGenTextures(1, &name);
+  gl.glBindTexture(GL_TEXTURE_2D, name);
+  gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                  image.constBits());
+  gl.glBindTexture(GL_TEXTURE_2D, 0);
+  return name;
+}
+
 }  // namespace
 
 // --- the mesh ---
@@ -99,16 +113,7 @@ HRESULT GlDevice::CreateTextureFromFile(const std::string& path, std::unique_ptr
   const QImage image = QImage(QString::fromStdString(path)).convertToFormat(QImage::Format_RGBA8888);
   if (image.isNull()) return E_INVALID_DATA;
   if (!shared_->Current()) return E_FAIL;
-  QOpenGLFunctions_2_1& gl = *shared_->gl;
-  GLuint name = 0;
-  gl.glGenTextures(1, &name);
-  gl.glBindTexture(GL_TEXTURE_2D, name);
-  gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, image.width(), image.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                  image.constBits());
-  gl.glBindTexture(GL_TEXTURE_2D, 0);
+  const GLuint name = UploadTexture(*shared_->gl, image, GL_LINEAR);
   *texture = std::make_unique<GlTexture>(shared_, name);
   return S_OK;
 }
@@ -160,15 +165,7 @@ bool GlFont::Build(const FontDescription& d) {
       g.advance = metrics.horizontalAdvance(QChar(' ' + c));
     }
   }
-  QOpenGLFunctions_2_1& gl = *shared_->gl;
-  gl.glGenTextures(1, &texture_);
-  gl.glBindTexture(GL_TEXTURE_2D, texture_);
-  gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  gl.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  gl.glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  gl.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, atlas.width(), atlas.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                  atlas.constBits());
-  gl.glBindTexture(GL_TEXTURE_2D, 0);
+  texture_ = UploadTexture(*shared_->gl, atlas, GL_NEAREST);
   return texture_ != 0;
 }
 
