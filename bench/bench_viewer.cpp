@@ -14,6 +14,7 @@
 #include "desktop/viewer_gl.h"
 #include "desktop/viewer_screen.h"
 #include "viewer/viewer.h"
+#include "../tests/viewer/example_pitch.h"
 
 namespace {
 std::atomic<long> g_allocations{0};
@@ -28,17 +29,6 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
-
-// A pitch of 281 samples over 0.45 s, breaking and dropping on its way to the plate.
-void PitchTable(Workspace& ws) {
-  ws.tables.vtr3DCoordinate.clear();
-  const int n = 281;
-  for (int i = 0; i < n; ++i) {
-    const float s = float(i) / (n - 1);
-    ws.tables.vtr3DCoordinate.push_back(
-        {0.25f - 0.45f * s * s, 1.8f - 0.55f * s - 0.45f * s * s, 1.4752f + 16.9648f * s, int(450 * s)});
-  }
-}
 
 class SurfaceHost : public ViewerHost {
  public:
@@ -57,7 +47,7 @@ void BM_ViewerFrameOpenGL(benchmark::State& state) {
     return;
   }
   Workspace ws;
-  PitchTable(ws);
+  FillExamplePitch(ws);
   auto surface = std::make_shared<OffscreenGlSurface>(QSize(400, 260));
   SurfaceHost host(surface);
   if (D3D_Initialization(ws, host) != S_OK || D3D_LoadMesh(ws, host) != S_OK || D3D_CreateTrailBuffer(ws) != S_OK) {
@@ -123,7 +113,7 @@ class NullFont : public RenderFont {
 
 void BM_ViewerFrameLogic(benchmark::State& state) {
   Workspace ws;
-  PitchTable(ws);
+  FillExamplePitch(ws);
   ResetViewerState(ws);
   ws.g_pD3DDevice = std::make_unique<NullDevice>();
   ws.g_pMesh = std::make_unique<NullMesh>();

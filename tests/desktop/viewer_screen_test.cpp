@@ -20,6 +20,7 @@
 #include "runs/runs.h"
 #include "support/fixtures.h"
 #include "viewer/viewer.h"
+#include "../viewer/example_pitch.h"
 
 namespace {
 
@@ -365,13 +366,7 @@ uint32_t PictureClock() { return g_pictureReads++ == 0 ? 1000 : 1020; }
 // The README's picture of the viewer: a pitch of 281 samples replayed from the pitcher's view
 // (3, then the glide), written to $ZELVARO_VIEWER_SCREENSHOT when that is set.
 TEST_F(ViewerScreen, Picture) {
-  ws.tables.vtr3DCoordinate.clear();
-  const int n = 281;
-  for (int i = 0; i < n; ++i) {
-    const float s = float(i) / (n - 1);
-    ws.tables.vtr3DCoordinate.push_back(
-        {0.25f - 0.45f * s * s, 1.8f - 0.55f * s - 0.45f * s * s, 1.4752f + 16.9648f * s, int(450 * s)});
-  }
+  FillExamplePitch(ws);
   g_pictureReads = 0;
   ws.clock = PictureClock;
   const QImage frame = Run({{0, [&] { Key(Qt::Key_3); }}, {0, [&] { Key(Qt::Key_Escape); }, 250}});
