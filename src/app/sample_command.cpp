@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/cli.h"
-#include "video/sample.h"
+#include "trace/sample_truth.h"
 
 namespace {
 

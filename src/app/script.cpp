@@ -3,7 +3,7 @@
 #include <ostream>
 
 #include "runs/script_verbs.h"
-#include "workspace/buttons.h"
+#include "runs/buttons.h"
 #include "workspace/commands.h"
 #include "workspace/parameters.h"
 

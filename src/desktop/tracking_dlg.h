@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "workspace/buttons.h"
+#include "runs/buttons.h"
 #include "workspace/workspace.h"
 
 class QAbstractButton;

@@ -6,7 +6,8 @@
 #include <QtGui/QImage>
 #include <memory>
 
-#include "viewer/rendering.h"
+#include "viewer/camera.h"
+#include "workspace/rendering.h"
 
 class QOffscreenSurface;
 class QOpenGLContext;

@@ -132,6 +132,9 @@ void CmdGetImage(Workspace& ws);   // "Get Image"; in amend or manual mode also 
 // "Get Image", saying whether "Current Frame" now holds the frame on screen (false: no video,
 // or a frame that could not be captured, which leaves the slot as it was).
 bool GetImage(Workspace& ws);
+// A step made by hand while amending or in the manual run: the frame captured with its node
+// windows, shown as "Primary:". The runs hand it to the video when they enter those modes.
+void ShowHandStep(Workspace& ws);
 // "Find White" and "Find Diff" return the area of the marks they made in "Candidate Map".
 MarkedArea CmdFindWhite(Workspace& ws);  // "Find White"
 MarkedArea CmdFindDiff(Workspace& ws);   // "Find Diff"

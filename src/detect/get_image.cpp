@@ -2,8 +2,14 @@
 
 #include "detect/detect.h"
 #include "video/video.h"
+#include "workspace/commands.h"
 
 void CmdGetImage(Workspace& ws) { GetImage(ws); }
+
+void ShowHandStep(Workspace& ws) {
+  CmdGetImage(ws);
+  DisplayAsPrimary(ws, "Current Frame");
+}
 
 bool GetImage(Workspace& ws) {
   ws.UpdateData(true);

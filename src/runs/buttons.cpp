@@ -1,4 +1,4 @@
-#include "workspace/buttons.h"
+#include "runs/buttons.h"
 
 const std::vector<Button>& AllButtons() {
   static const std::vector<Button> all = [] {

@@ -1,5 +1,5 @@
 #include "runs/runs.h"
-#include "workspace/buttons.h"
+#include "runs/buttons.h"
 
 namespace {
 // A button has nothing to hand its result to: the window shows it.

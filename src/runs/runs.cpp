@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "detect/detect.h"
-#include "video/media.h"
+#include "workspace/media.h"
 #include "trace/trace.h"
 #include "video/video.h"
 #include "workspace/commands.h"
@@ -124,6 +124,7 @@ RunResult AutomaticFromTheStart(Workspace& ws) {
     Stop(ws);
     ws.StatusText("Press the 'Step' button and right click on the image to amend...");
     ws.m_bAmendMode = true;
+    ws.m_pfnShowHandStep = ShowHandStep;
     SetCaption(ws, ws.m_strAutomaticCaption, kButtonAutomatic, "&Finished");
     result = Outcome(ws, result);
     result.amending = true;
@@ -178,6 +179,7 @@ void ManualRun(Workspace& ws) {
       }
     }
     ws.m_bManualMode = true;
+    ws.m_pfnShowHandStep = ShowHandStep;
     ws.UpdateData(false);
     return;
   }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "video/media.h"
+#include "workspace/media.h"
 #include "video/worker.h"
 
 struct SwsContext;

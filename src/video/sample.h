@@ -50,11 +50,5 @@ BallSighting SampleStaticBall(const SampleOptions& options);
 // Draws frame (1 .. options.frames) into picture, which must have the options' size.
 void RenderSampleFrame(const SampleOptions& options, int frame, ImageBuffer& picture);
 
-// The truth file's text (JSON) for the clip named video.
-std::string SampleTruthJson(const SampleOptions& options, const std::string& video);
-
 // MJPEG in AVI: what every player opens.
 ClipFormat SampleClipFormat();
-
-// Writes the clip to path and its truth to path + ".truth.json".
-bool WriteSampleClip(const std::string& path, const SampleOptions& options, std::string* error);

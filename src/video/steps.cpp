@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "detect/detect.h"
 #include "video/ffmpeg_media.h"
-#include "video/media.h"
+#include "workspace/media.h"
 #include "video/video.h"
 #include "workspace/commands.h"
 
@@ -21,6 +20,10 @@ void TakeFrameRate(Workspace& ws, const MediaSource& media) {
     ws.m_strFrameRateOrigin = declared > 0 ? "declared" : "default";
   }
   if (!ws.m_bFrameStrideSet) ws.m_nFrameStride = StrideForRate(ws.m_fFrameRate);
+}
+
+void ShowIfByHand(Workspace& ws) {
+  if ((ws.m_bManualMode || ws.m_bAmendMode) && ws.m_pfnShowHandStep) ws.m_pfnShowHandStep(ws);
 }
 
 int Stride(const Workspace& ws) { return std::max(1, ws.m_nFrameStride); }
@@ -44,10 +47,7 @@ HRESULT MoveFrames(Workspace& ws, int n, long long clipFrames, int tries) {
     ws.UpdateData(false);
   }
   ws.StatusText(Format("Playing Frame %d", ws.m_nFrameNumber));
-  if (!ws.m_bPlaying && (ws.m_bManualMode || ws.m_bAmendMode)) {
-    CmdGetImage(ws);
-    DisplayAsPrimary(ws, "Current Frame");
-  }
+  if (!ws.m_bPlaying) ShowIfByHand(ws);
   return ws.m_hr;
 }
 
@@ -109,10 +109,7 @@ void PlayPause(Workspace& ws) {
     ws.m_nPlayTimer = 0;
     ws.m_bPlaying = false;
     ws.m_strPlayCaption = "&Play";
-    if (ws.m_bManualMode || ws.m_bAmendMode) {
-      CmdGetImage(ws);
-      DisplayAsPrimary(ws, "Current Frame");
-    }
+    ShowIfByHand(ws);
   }
   ws.ui->SetButtonCaption(kButtonPlay, ws.m_strPlayCaption);
 }

@@ -1,4 +1,4 @@
-#include "video/media.h"
+#include "workspace/media.h"
 #include "video/video.h"
 
 HRESULT TeardownGraph(Workspace& ws) {

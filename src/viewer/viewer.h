@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "viewer/rendering.h"
+#include "viewer/camera.h"
+#include "workspace/rendering.h"
 #include "workspace/workspace.h"
 
 // Prepares the key help, starts the viewer on host's screen, runs its loop and cleans up.

@@ -14,14 +14,5 @@ struct Button {
   Command command;
 };
 
-// Each subsystem lists its own buttons.
+// The workspace's own buttons; runs/buttons.h gathers every folder's into the window's table.
 std::vector<Button> WorkspaceButtons();
-std::vector<Button> VideoButtons();
-std::vector<Button> DetectButtons();
-std::vector<Button> TraceButtons();
-std::vector<Button> RunButtons();
-std::vector<Button> ConfigButtons();
-
-// Every button of the window; null for an unknown label.
-const Button* FindButton(std::string_view label);
-const std::vector<Button>& AllButtons();

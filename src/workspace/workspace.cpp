@@ -7,8 +7,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "video/media.h"
-#include "viewer/rendering.h"
+#include "workspace/media.h"
+#include "workspace/rendering.h"
 #include "workspace/files.h"
 
 PositionRect DefaultPitcherMark() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "viewer/camera.h"
+#include "workspace/camera.h"
 #include "workspace/frontend.h"
 #include "workspace/image.h"
 #include "workspace/tables.h"
@@ -128,6 +128,9 @@ struct Workspace {
   bool m_bShowingResult = false;
   bool m_bViewerShown = false;
   bool m_bFileDropped = false;
+  // What a step the user makes shows while amending or in the manual run (the frame captured
+  // with its node windows): the run that enters the mode sets it, as the video only steps.
+  void (*m_pfnShowHandStep)(Workspace&) = nullptr;
 
   // --- video source and timers ---
   std::unique_ptr<MediaSource> m_pMedia;  // the open video; only the video source touches it

@@ -13,7 +13,7 @@
 #include "app/batch.h"
 #include "support/fixtures.h"
 #include "video/clip_writer.h"
-#include "video/sample.h"
+#include "trace/sample_truth.h"
 
 namespace fs = std::filesystem;
 

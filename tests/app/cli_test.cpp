@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "support/fixtures.h"
-#include "video/sample.h"
+#include "trace/sample_truth.h"
 #include "workspace/parameters.h"
 
 namespace {

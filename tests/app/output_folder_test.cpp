@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "support/fixtures.h"
-#include "video/sample.h"
+#include "trace/sample_truth.h"
 
 extern char** environ;
 

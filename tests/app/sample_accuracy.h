@@ -7,7 +7,7 @@
 
 #include "app/analyze.h"
 #include "support/fixtures.h"
-#include "video/sample.h"
+#include "trace/sample_truth.h"
 
 struct Accuracy {
   int framesInRegion = 0;     // presented frames whose ball lies wholly inside the search region

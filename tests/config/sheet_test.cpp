@@ -3,7 +3,7 @@
 
 #include "config/sheet.h"
 #include "support/fixtures.h"
-#include "workspace/buttons.h"
+#include "runs/buttons.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "desktop/window_fixture.h"
 #include "support/fixtures.h"
 #include "support/memory_media.h"
-#include "video/sample.h"
+#include "trace/sample_truth.h"
 #include "video/video.h"
 
 namespace {

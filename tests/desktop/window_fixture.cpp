@@ -10,7 +10,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtOpenGLWidgets/QOpenGLWidget>
 
-#include "video/sample.h"
+#include "trace/sample_truth.h"
 
 void TypeFileName(QFileDialog* dialog, const QString& path) {
   // As the user types it into the name field and presses Enter.

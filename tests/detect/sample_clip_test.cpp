@@ -7,7 +7,7 @@
 #include "app/script.h"
 #include "detect/detect.h"
 #include "support/fixtures.h"
-#include "video/sample.h"
+#include "trace/sample_truth.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "video/media.h"
+#include "workspace/media.h"
 #include "workspace/workspace.h"
 
 class MemoryMediaSource : public MediaSource {

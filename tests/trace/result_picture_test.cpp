@@ -7,9 +7,9 @@
 #include "support/memory_media.h"
 #include "trace/literal_result_picture.h"
 #include "trace/trace.h"
-#include "video/media.h"
+#include "workspace/media.h"
 #include "video/video.h"
-#include "workspace/buttons.h"
+#include "runs/buttons.h"
 
 namespace {
 

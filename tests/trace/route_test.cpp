@@ -6,7 +6,7 @@
 #include "support/fixtures.h"
 #include "trace/literal_route.h"
 #include "trace/trace.h"
-#include "workspace/buttons.h"
+#include "runs/buttons.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "support/fixtures.h"
 #include "trace/trace.h"
-#include "workspace/buttons.h"
+#include "runs/buttons.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "support/fixtures.h"
 #include "support/memory_media.h"
 #include "trace/trace.h"
-#include "workspace/buttons.h"
+#include "runs/buttons.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "support/fixtures.h"
 #include "video/clip_writer.h"
-#include "video/media.h"
+#include "workspace/media.h"
 #include "video/video_helpers.h"
 
 TEST(FrameCountHint, MatchesTheFramesWritten) {

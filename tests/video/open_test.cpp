@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "clips.h"
-#include "video/media.h"
+#include "workspace/media.h"
 #include "video/video.h"
 #include "video_helpers.h"
 #include "workspace/parameters.h"

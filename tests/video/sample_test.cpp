@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "detector_model.h"
-#include "video/sample.h"
+#include "trace/sample_truth.h"
 #include "video/video.h"
 #include "video_helpers.h"
 

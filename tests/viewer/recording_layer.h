@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "video/status_codes.h"
-#include "viewer/rendering.h"
+#include "workspace/rendering.h"
 
 struct Recording {
   // Every call in order, e.g. "SetRenderState 3 1", "DrawSubset 0", "Present".

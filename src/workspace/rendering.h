@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "viewer/camera.h"
+#include "workspace/camera.h"
 
 using HRESULT = int32_t;  // as in workspace/workspace.h
 
