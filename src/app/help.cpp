@@ -11,9 +11,6 @@
 const char* ZelvaroVersion() { return ZELVARO_VERSION; }
 
 std::string SetNamesHelp() {
-  // The defaults as a fresh workspace has them.
-  Workspace defaults;
-  InitializeWorkspace(defaults);
   struct Row {
     std::string name, value, range;
     std::string_view meaning;
@@ -22,8 +19,7 @@ std::string SetNamesHelp() {
   size_t nameWidth = 4, valueWidth = 7, rangeWidth = 5;
   for (const ParameterInfo& p : Parameters()) {
     if (!p.settable) continue;
-    Row row{std::string(p.name), "", RangeText(p), p.meaning};
-    GetParameter(defaults, p.name, &row.value);
+    Row row{std::string(p.name), DefaultText(p), RangeText(p), p.meaning};
     if (p.kind == ParameterKind::String) row.value = "\"" + row.value + "\"";
     nameWidth = std::max(nameWidth, row.name.size());
     valueWidth = std::max(valueWidth, row.value.size());

@@ -71,6 +71,13 @@ QString ForEdit(const std::string& text) {
 
 QLabel* Label(const char* text, QWidget* parent) { return new QLabel(text, parent); }
 
+// The caption of a member's control, as the parameter registry gives it.
+QString MemberLabel(std::string_view member) {
+  const ParameterInfo* info = FindParameter(member);
+  return info ? QString::fromUtf8(info->label.data(), int(info->label.size())) : QString();
+}
+QLabel* LabelFor(std::string_view member, QWidget* parent) { return new QLabel(MemberLabel(member), parent); }
+
 }  // namespace
 
 void CTrackingDlg::Register(QWidget* widget, int id) {
@@ -154,7 +161,7 @@ QWidget* CTrackingDlg::BuildOperationGroup() {
   auto* grid = new QGridLayout(group);
   // The two sorted lists offer the slots in alphabetical order.
   const std::vector<std::string_view> slotNames = {"Candidate Map", "Current Frame", "Result Picture", "Spline"};
-  grid->addWidget(Label("Primary:", group), 0, 0);
+  grid->addWidget(LabelFor("m_strPrimary", group), 0, 0);
   QComboBox* primary = AddList(group, 1012, slotNames);
   // A choice of the user's (not one the exchange makes) displays the slot.
   connect(primary, &QComboBox::activated, this, [this] {
@@ -164,10 +171,10 @@ QWidget* CTrackingDlg::BuildOperationGroup() {
     });
   });
   grid->addWidget(primary, 0, 1, 1, 2);
-  grid->addWidget(Label("Secondary:", group), 0, 3);
+  grid->addWidget(LabelFor("m_strSecondary", group), 0, 3);
   grid->addWidget(AddList(group, 1013, slotNames), 0, 4, 1, 2);
   grid->addWidget(AddButton(group, 1014, "Display", "Display"), 1, 0);
-  grid->addWidget(Label("Scale (%):", group), 1, 1);
+  grid->addWidget(LabelFor("m_nScale", group), 1, 1);
   QLineEdit* scale = AddNumberEdit(group, 1009);
   UpDown* scaleUpDown = AddUpDown(group, 1051, scale, "m_nScale");
   // A scale being typed is not yet a number when its old digits are gone: the picture waits
@@ -187,15 +194,15 @@ QWidget* CTrackingDlg::BuildOperationGroup() {
 QWidget* CTrackingDlg::BuildFilterGroup() {
   auto* group = new QGroupBox("Filter", this);
   auto* grid = new QGridLayout(group);
-  grid->addWidget(Label("Source:", group), 0, 0);
+  grid->addWidget(LabelFor("m_strFilterSource", group), 0, 0);
   grid->addWidget(AddList(group, 1020, {"Candidate Map"}), 0, 1);
   grid->addWidget(AddButton(group, 1035, "Dilation", "Dilation"), 0, 2);
   grid->addWidget(AddButton(group, 1034, "Erosion", "Erosion"), 0, 3);
   grid->addWidget(AddButton(group, 1040, "Filter", "Filter"), 0, 4);
-  grid->addWidget(Label("SE Width (pixel):", group), 1, 0);
+  grid->addWidget(LabelFor("m_nSEWidth", group), 1, 0);
   QLineEdit* width = AddNumberEdit(group, 1036);
   grid->addWidget(Pair(group, width, AddUpDown(group, 1052, width, "m_nSEWidth")), 1, 1);
-  grid->addWidget(Label("SE Height (pixel):", group), 1, 2, 1, 2, Qt::AlignRight);
+  grid->addWidget(LabelFor("m_nSEHeight", group), 1, 2, 1, 2, Qt::AlignRight);
   QLineEdit* height = AddNumberEdit(group, 1037);
   grid->addWidget(Pair(group, height, AddUpDown(group, 1053, height, "m_nSEHeight")), 1, 4);
   return group;
@@ -210,11 +217,11 @@ QWidget* CTrackingDlg::BuildAnalysisGroup() {
   const std::pair<int, const char*> row1[] = {
       {1117, "Select"}, {1089, "Backup Image"}, {1118, "Pre Task"}, {1119, "Post Task"}};
   for (int i = 0; i < 4; ++i) grid->addWidget(AddButton(group, row1[i].first, row1[i].second, row1[i].second), 1, i);
-  auto* fineTune = new QCheckBox("Fine Tune", group);
+  auto* fineTune = new QCheckBox(MemberLabel("m_bFineTune"), group);
   Register(fineTune, 1112);
   grid->addWidget(fineTune, 1, 4);
   // A push-like check box: a button that stays down while ticked.
-  auto* continuously = new QPushButton("Analyze Continuously", group);
+  auto* continuously = new QPushButton(MemberLabel("m_bAnalyzeContinuously"), group);
   continuously->setCheckable(true);
   continuously->setAutoDefault(false);
   Register(continuously, 1033);
@@ -230,15 +237,14 @@ QWidget* CTrackingDlg::BuildAnalysisGroup() {
   auto* thresholds = new QGridLayout;
   struct Threshold {
     int edit, updown;
-    const char* label;
     const char* member;
   };
-  const Threshold rows[] = {{1083, 1084, "Intensity Threshold (color):", "m_nIntensityThreshold"},
-                            {1094, 1095, "Color Diff Threshold (color):", "m_nColorDiffThreshold"},
-                            {1102, 1103, "Compare Threshold (color):", "m_nCompareThreshold"},
-                            {1115, 1116, "Difference Threshold (color):", "m_nDifferenceThreshold"}};
+  const Threshold rows[] = {{1083, 1084, "m_nIntensityThreshold"},
+                            {1094, 1095, "m_nColorDiffThreshold"},
+                            {1102, 1103, "m_nCompareThreshold"},
+                            {1115, 1116, "m_nDifferenceThreshold"}};
   for (int i = 0; i < 4; ++i) {
-    thresholds->addWidget(Label(rows[i].label, group), i / 2, (i % 2) * 2);
+    thresholds->addWidget(LabelFor(rows[i].member, group), i / 2, (i % 2) * 2);
     QLineEdit* edit = AddNumberEdit(group, rows[i].edit);
     thresholds->addWidget(Pair(group, edit, AddUpDown(group, rows[i].updown, edit, rows[i].member)), i / 2, (i % 2) * 2 + 1);
   }
@@ -249,7 +255,7 @@ QWidget* CTrackingDlg::BuildAnalysisGroup() {
 QWidget* CTrackingDlg::BuildTracingGroup() {
   auto* group = new QGroupBox("Tracing", this);
   auto* grid = new QGridLayout(group);
-  grid->addWidget(Label("Source:", group), 0, 0);
+  grid->addWidget(LabelFor("m_strTraceSource", group), 0, 0);
   std::vector<std::string_view> tables(std::begin(kTableNames), std::end(kTableNames));
   grid->addWidget(AddList(group, 1098, tables), 0, 1, 1, 3);
   grid->addWidget(AddButton(group, 1099, "Display", "Tracing Display"), 1, 0);

@@ -1,8 +1,11 @@
 #include "workspace/parameters.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -21,55 +24,74 @@ void FrameRateSet(Workspace& ws) {
 }
 void FrameStrideSet(Workspace& ws) { ws.m_bFrameStrideSet = true; }
 
-// Each entry: the member, then its ParameterInfo fields after the name, kind and settable flag
-// (label, meaning, lowest, highest, aboveLowest, spinLowest, spinHighest).
-#define SET(kind, m, ...) \
-  {{#m, ParameterKind::kind, true, __VA_ARGS__}, [](Workspace& w) -> void* { return &w.m; }}
-#define SET_CHANGED(kind, m, changed, ...) \
-  {{#m, ParameterKind::kind, true, __VA_ARGS__}, [](Workspace& w) -> void* { return &w.m; }, changed}
+// A default is written as a value of its member's own type (a text member's as a literal): one
+// of another type, or one left out, does not compile.
+template <class Member, class Literal>
+constexpr ParameterDefault DefaultOf(Literal value) {
+  if constexpr (std::is_same_v<Member, std::string>) {
+    static_assert(std::is_same_v<Literal, const char*>, "a text member's default is a literal");
+    return {0, value};
+  } else {
+    static_assert(std::is_same_v<Literal, Member>, "a default has its member's type");
+    return {double(value), ""};
+  }
+}
+#define MEMBER_TYPE(m) std::remove_cvref_t<decltype(std::declval<Workspace&>().m)>
+
+// Each entry: the member and its default, then its ParameterInfo fields after the name, kind,
+// settable flag and default (label, meaning, lowest, highest, aboveLowest, spinLowest,
+// spinHighest).
+#define SET(kind, m, initial, ...)                                                               \
+  {{#m, ParameterKind::kind, true, DefaultOf<MEMBER_TYPE(m)>(initial), __VA_ARGS__},           \
+   [](Workspace& w) -> void* { return &w.m; }}
+#define SET_CHANGED(kind, m, initial, changed, ...)                                              \
+  {{#m, ParameterKind::kind, true, DefaultOf<MEMBER_TYPE(m)>(initial), __VA_ARGS__},           \
+   [](Workspace& w) -> void* { return &w.m; }, changed}
 #define RO(kind, m) {{#m, ParameterKind::kind, false}, [](Workspace& w) -> void* { return &w.m; }}
-#define RECT(record, what)                                                                          \
-  SET(Float, record.fTop, "", what ": top edge, a fraction of the frame's height from the bottom", 0, 1), \
-  SET(Float, record.fBottom, "", what ": bottom edge, a fraction of the frame's height from the bottom", 0, 1), \
-  SET(Float, record.fLeft, "", what ": left edge, a fraction of the frame's width", 0, 1),        \
-  SET(Float, record.fRight, "", what ": right edge, a fraction of the frame's width", 0, 1)
+#define RECT(record, what, top, bottom, left, right)                                                     \
+  SET(Float, record.fTop, top, "", what ": top edge, a fraction of the frame's height from the bottom", 0, 1), \
+  SET(Float, record.fBottom, bottom, "", what ": bottom edge, a fraction of the frame's height from the bottom", 0, 1), \
+  SET(Float, record.fLeft, left, "", what ": left edge, a fraction of the frame's width", 0, 1),                \
+  SET(Float, record.fRight, right, "", what ": right edge, a fraction of the frame's width", 0, 1)
 
 const std::vector<Entry>& Entries() {
   static const std::vector<Entry> entries = {
-      SET(Int, m_nIntensityThreshold, "Intensity Threshold (color):",
+      SET(Int, m_nIntensityThreshold, 150, "Intensity Threshold (color):",
           "a white pixel's mean of R, G and B lies above this", 0, 0, false, 1, 255),
-      SET(Int, m_nColorDiffThreshold, "Color Diff Threshold (color):",
+      SET(Int, m_nColorDiffThreshold, 35, "Color Diff Threshold (color):",
           "a white pixel's colour difference, the root of (B-G)^2 + (R-B)^2, lies below this", 0, 0, false, 1, 255),
-      SET(Int, m_nCompareThreshold, "Compare Threshold (color):",
+      SET(Int, m_nCompareThreshold, 30, "Compare Threshold (color):",
           "a detected pixel moved when a colour byte differs from the previous frame's by more than this", 0, 0, false, 1, 255),
-      SET(Int, m_nDifferenceThreshold, "Difference Threshold (color):",
+      SET(Int, m_nDifferenceThreshold, 50, "Difference Threshold (color):",
           "the fine-tune pass marks pixels that changed by more than this", 0, 0, false, 1, 255),
-      SET(Int, m_nSEWidth, "SE Width (pixel):", "width of the morphological filter's element", 1, 100, false, 1, 100),
-      SET(Int, m_nSEHeight, "SE Height (pixel):", "height of the morphological filter's element", 1, 100, false, 1,
+      SET(Int, m_nSEWidth, 4, "SE Width (pixel):", "width of the morphological filter's element", 1, 100, false, 1, 100),
+      SET(Int, m_nSEHeight, 4, "SE Height (pixel):", "height of the morphological filter's element", 1, 100, false, 1,
           100),
-      SET(Int, m_nScale, "Scale (%):", "size of the picture shown, in percent of the frame", 1, 1000, false, 1, 100),
-      SET(Bool, m_bFineTune, "Fine Tune", "the steps look for the ball near the spline's prediction"),
-      SET(Bool, m_bAnalyzeContinuously, "Analyze Continuously", "the window steps and analyses on a timer"),
-      SET(Int, m_nSearchWindowSize, "Search Window Size (pixel):",
+      SET(Int, m_nScale, 80, "Scale (%):", "size of the picture shown, in percent of the frame", 1, 1000, false, 1, 100),
+      SET(Bool, m_bFineTune, false, "Fine Tune", "the steps look for the ball near the spline's prediction"),
+      SET(Bool, m_bAnalyzeContinuously, false, "Analyze Continuously", "the window steps and analyses on a timer"),
+      SET(Int, m_nSearchWindowSize, 14, "Search Window Size (pixel):",
           "height of the search window around a ball candidate, in pixels", 3, 1000),
-      SET(Float, m_fWidthHeightRatio, "Width to Height Ratio (%):",
+      SET(Float, m_fWidthHeightRatio, 1.5f, "Width to Height Ratio (%):",
           "the search window's width divided by its height (the sheet shows it in percent)", 0, 20, true),
-      SET(Float, m_fBallWindowRatio, "Baseball to Search Window Ratio (%):",
+      SET(Float, m_fBallWindowRatio, 0.2f, "Baseball to Search Window Ratio (%):",
           "the share of the search window the ball fills (the sheet shows it in percent)", 0, 1),
-      RECT(m_fSearchRegion, "the rectangle in which the ball is searched"),
-      RECT(m_fPitcherMark, "the pitcher, a vertical line"),
-      RECT(m_fCatcherMark, "the catcher, a vertical line"),
-      SET(String, m_strPrimary, "Primary:", "the slot the picture shows: Current Frame, Candidate Map, Spline, Result Picture"),
-      SET(String, m_strSecondary, "Secondary:", "the slot Copy copies the primary slot into"),
-      SET(String, m_strTraceSource, "Source:", "the table the Tracing group shows, clears, imports and exports"),
-      SET(String, m_strFilterSource, "Source:", "the slot the filter works on: Candidate Map"),
-      SET_CHANGED(Float, m_fFrameRate, FrameRateSet, "",
+      RECT(m_fSearchRegion, "the rectangle in which the ball is searched", 0.8f, 0.3f, 0.28f, 0.75f),
+      // Two bottoms are not the nearest floats to 0.1 and 0.35, bit for bit: truncated products
+      // with the frame size depend on that.
+      RECT(m_fPitcherMark, "the pitcher, a vertical line", 0.62f, std::bit_cast<float>(0x3DCCCCD0u), 0.25f, 0.25f),
+      RECT(m_fCatcherMark, "the catcher, a vertical line", 0.64f, std::bit_cast<float>(0x3EB33334u), 0.65f, 0.65f),
+      SET(String, m_strPrimary, "Candidate Map", "Primary:", "the slot the picture shows: Current Frame, Candidate Map, Spline, Result Picture"),
+      SET(String, m_strSecondary, "Candidate Map", "Secondary:", "the slot Copy copies the primary slot into"),
+      SET(String, m_strTraceSource, "Candidate Information", "Source:", "the table the Tracing group shows, clears, imports and exports"),
+      SET(String, m_strFilterSource, "Candidate Map", "Source:", "the slot the filter works on: Candidate Map"),
+      SET_CHANGED(Float, m_fFrameRate, kDefaultFrameRate, FrameRateSet, "",
                   "frames per second the clip was filmed at (set at every open from the clip)", kMinFrameRate,
                   kMaxFrameRate),
-      SET_CHANGED(Int, m_nFrameStride, FrameStrideSet, "",
+      SET_CHANGED(Int, m_nFrameStride, 1, FrameStrideSet, "",
                   "the analysis sees every k-th frame of the clip (set at every open from the rate)", 1,
                   kMaxFrameStride),
-      SET(Bool, m_bRefinePositions, "",
+      SET(Bool, m_bRefinePositions, false, "",
           "record a candidate at the centroid of its detected pixels instead of its window's centre"),
       RO(String, m_strFrameRateOrigin),
       RO(Int, m_nFrameNumber), RO(Int, m_nWidth), RO(Int, m_nHeight), RO(Int, m_nMarkerThickness),
@@ -88,6 +110,7 @@ const std::vector<Entry>& Entries() {
 #undef SET_CHANGED
 #undef RO
 #undef RECT
+#undef MEMBER_TYPE
 
 const Entry* FindEntry(std::string_view name) {
   for (const Entry& e : Entries())
@@ -177,27 +200,77 @@ bool SetParameter(Workspace& ws, std::string_view name, std::string_view value, 
   return true;
 }
 
+namespace {
+
+std::string MemberText(ParameterKind kind, const void* member) {
+  char buffer[64];
+  switch (kind) {
+    case ParameterKind::Int: return std::to_string(*static_cast<const int*>(member));
+    case ParameterKind::Float: {
+      auto r = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<const float*>(member));
+      return std::string(buffer, r.ptr);
+    }
+    case ParameterKind::Bool: return *static_cast<const bool*>(member) ? "1" : "0";
+    case ParameterKind::String: return *static_cast<const std::string*>(member);
+    case ParameterKind::Status:
+      std::snprintf(buffer, sizeof buffer, "0x%08X", unsigned(*static_cast<const HRESULT*>(member)));
+      return buffer;
+  }
+  return "";
+}
+
+}  // namespace
+
 bool GetParameter(const Workspace& ws, std::string_view name, std::string* value) {
   const Entry* e = FindEntry(name);
   if (!e) return false;
-  void* member = e->member(const_cast<Workspace&>(ws));
-  char buffer[64];
-  switch (e->info.kind) {
-    case ParameterKind::Int: *value = std::to_string(*static_cast<int*>(member)); break;
-    case ParameterKind::Float: {
-      auto r = std::to_chars(buffer, buffer + sizeof buffer, *static_cast<float*>(member));
-      value->assign(buffer, r.ptr);
-      break;
-    }
-    case ParameterKind::Bool: *value = *static_cast<bool*>(member) ? "1" : "0"; break;
-    case ParameterKind::String: *value = *static_cast<std::string*>(member); break;
-    case ParameterKind::Status:
-      std::snprintf(buffer, sizeof buffer, "0x%08X", unsigned(*static_cast<HRESULT*>(member)));
-      *value = buffer;
-      break;
-  }
+  *value = MemberText(e->info.kind, e->member(const_cast<Workspace&>(ws)));
   return true;
 }
+
+void SetDefaults(Workspace& ws) {
+  for (const Entry& e : Entries()) {
+    if (!e.info.settable) continue;
+    void* member = e.member(ws);
+    const ParameterDefault& initial = e.info.initial;
+    switch (e.info.kind) {
+      case ParameterKind::Int: *static_cast<int*>(member) = int(initial.number); break;
+      case ParameterKind::Float: *static_cast<float*>(member) = float(initial.number); break;
+      case ParameterKind::Bool: *static_cast<bool*>(member) = initial.number != 0; break;
+      case ParameterKind::String: *static_cast<std::string*>(member) = std::string(initial.text); break;
+      case ParameterKind::Status: break;
+    }
+  }
+}
+
+std::string DefaultText(const ParameterInfo& info) {
+  if (!info.settable) return "";
+  const int i = int(info.initial.number);
+  const float f = float(info.initial.number);
+  const bool b = info.initial.number != 0;
+  const std::string text(info.initial.text);
+  switch (info.kind) {
+    case ParameterKind::Int: return MemberText(info.kind, &i);
+    case ParameterKind::Float: return MemberText(info.kind, &f);
+    case ParameterKind::Bool: return MemberText(info.kind, &b);
+    case ParameterKind::String: return text;
+    case ParameterKind::Status: break;
+  }
+  return "";
+}
+
+namespace {
+
+PositionRect DefaultRecord(const std::string& record) {
+  auto edge = [&](const char* name) { return float(FindParameter(record + name)->initial.number); };
+  return {edge(".fTop"), edge(".fBottom"), edge(".fLeft"), edge(".fRight")};
+}
+
+}  // namespace
+
+PositionRect DefaultPitcherMark() { return DefaultRecord("m_fPitcherMark"); }
+PositionRect DefaultCatcherMark() { return DefaultRecord("m_fCatcherMark"); }
+PositionRect DefaultSearchRegion() { return DefaultRecord("m_fSearchRegion"); }
 
 std::string RangeText(const ParameterInfo& p) {
   switch (p.kind) {

@@ -9,10 +9,17 @@
 
 enum class ParameterKind { Int, Float, Bool, String, Status };
 
+// A settable member's default: what a new workspace and InitializeWorkspace give it.
+struct ParameterDefault {
+  double number = 0;           // an Int's, a Float's (exactly the float written) or a Bool's (0 or 1)
+  std::string_view text = "";  // a String's
+};
+
 struct ParameterInfo {
   std::string_view name;
   ParameterKind kind;
   bool settable;  // false: read-only state that `print` shows
+  ParameterDefault initial = {};
   // The label beside the member's control in the window or the configuration sheet ("" when
   // it has none), and what the member means, in one line.
   std::string_view label = "";
@@ -30,6 +37,11 @@ struct ParameterInfo {
 
 const std::vector<ParameterInfo>& Parameters();
 const ParameterInfo* FindParameter(std::string_view name);
+
+// Every settable member to its default.
+void SetDefaults(Workspace& ws);
+// The default as GetParameter would give it back ("" for a read-only member).
+std::string DefaultText(const ParameterInfo& info);
 
 // The range as the help shows it: "3 to 1000", "above 0 to 20", "0 or 1", "any".
 std::string RangeText(const ParameterInfo& info);

@@ -1,7 +1,6 @@
 #include "workspace/workspace.h"
 
 #include <algorithm>
-#include <bit>
 #include <chrono>
 #include <cmath>
 #include <cstdarg>
@@ -10,14 +9,7 @@
 #include "workspace/media.h"
 #include "workspace/rendering.h"
 #include "workspace/files.h"
-
-PositionRect DefaultPitcherMark() {
-  return {0.62f, std::bit_cast<float>(0x3DCCCCD0u), 0.25f, 0.25f};
-}
-PositionRect DefaultCatcherMark() {
-  return {0.64f, std::bit_cast<float>(0x3EB33334u), 0.65f, 0.65f};
-}
-PositionRect DefaultSearchRegion() { return {0.8f, 0.3f, 0.28f, 0.75f}; }
+#include "workspace/parameters.h"
 
 uint32_t timeGetTime() {
   using namespace std::chrono;
@@ -30,7 +22,7 @@ int StrideForRate(double framesPerSecond) {
   return k < 1 ? 1 : k > kMaxFrameStride ? kMaxFrameStride : int(k);
 }
 
-Workspace::Workspace() = default;
+Workspace::Workspace() { SetDefaults(*this); }
 Workspace::~Workspace() = default;
 
 void Workspace::StatusText(const std::string& text) {
@@ -52,30 +44,13 @@ void InitializeWorkspace(Workspace& ws) {
   ws.m_pMedia.reset();
   ws.m_szStartDir = CurrentDirectory();
   if (ws.m_szStartDir.empty()) ws.Message("Error getting working directory!");
-  ws.m_fPitcherMark = DefaultPitcherMark();
-  ws.m_fCatcherMark = DefaultCatcherMark();
-  ws.m_fSearchRegion = DefaultSearchRegion();
+  SetDefaults(ws);
   ws.m_szVideoFile.clear();
-  ws.m_nSearchWindowSize = 14;
   ws.m_nMarkerThickness = 2;
-  ws.m_fBallWindowRatio = 0.2f;
-  ws.m_fWidthHeightRatio = 1.5f;
-  ws.m_nColorDiffThreshold = 35;
-  ws.m_nCompareThreshold = 30;
-  ws.m_nDifferenceThreshold = 50;
-  ws.m_nIntensityThreshold = 150;
   ws.m_nFrameNumber = 0;
-  ws.m_nSEWidth = ws.m_nSEHeight = 4;
-  ws.m_nScale = 80;
-  ws.m_bAnalyzeContinuously = ws.m_bFineTune = false;
-  ws.m_strFilterSource = ws.m_strPrimary = ws.m_strSecondary = "Candidate Map";
   ws.m_strInfo = "<press display in tracing menu>";
-  ws.m_strTraceSource = "Candidate Information";
-  ws.m_fFrameRate = kDefaultFrameRate;
-  ws.m_nFrameStride = 1;
   ws.m_strFrameRateOrigin = "default";
   ws.m_bFrameStrideSet = false;
-  ws.m_bRefinePositions = false;
   ws.UpdateData(false);
   ws.Status(0, "Ready");
 }

@@ -28,8 +28,7 @@ struct PositionRect {
   float fRight = 0;
 };
 
-// The three position records' defaults, bit for bit: two of them are not the nearest floats to
-// 0.1 and 0.35, and truncated products with the frame size depend on that.
+// The three position records' defaults, as the parameter registry gives them.
 PositionRect DefaultPitcherMark();
 PositionRect DefaultCatcherMark();
 PositionRect DefaultSearchRegion();
@@ -61,41 +60,44 @@ struct Workspace {
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
+  // The members `set` can change take their defaults from the parameter registry
+  // (parameters.cpp), when the workspace is made and again at InitializeWorkspace.
+
   // --- values bound to controls of the window ---
-  int m_nColorDiffThreshold = 35;
-  int m_nCompareThreshold = 30;
-  int m_nDifferenceThreshold = 50;
-  int m_nIntensityThreshold = 150;
+  int m_nColorDiffThreshold;
+  int m_nCompareThreshold;
+  int m_nDifferenceThreshold;
+  int m_nIntensityThreshold;
   int m_nFrameNumber = 0;  // 0 until a video is opened, then 1
-  int m_nSEWidth = 4;
-  int m_nSEHeight = 4;
-  int m_nScale = 80;  // percent
-  bool m_bAnalyzeContinuously = false;
-  bool m_bFineTune = false;
-  std::string m_strFilterSource = "Candidate Map";
-  std::string m_strPrimary = "Candidate Map";
-  std::string m_strSecondary = "Candidate Map";
+  int m_nSEWidth;
+  int m_nSEHeight;
+  int m_nScale;  // percent
+  bool m_bAnalyzeContinuously;
+  bool m_bFineTune;
+  std::string m_strFilterSource;
+  std::string m_strPrimary;
+  std::string m_strSecondary;
   std::string m_strInfo = "<press display in tracing menu>";
-  std::string m_strTraceSource = "Candidate Information";
+  std::string m_strTraceSource;
 
   // --- configuration parameters (the configuration sheet writes them) ---
-  int m_nSearchWindowSize = 14;       // N: search window height in rows
-  float m_fWidthHeightRatio = 1.5f;   // search window width / height
-  float m_fBallWindowRatio = 0.2f;    // ball size relative to the search window
+  int m_nSearchWindowSize;            // N: search window height in rows
+  float m_fWidthHeightRatio;          // search window width / height
+  float m_fBallWindowRatio;           // ball size relative to the search window
   int m_nMarkerThickness = 2;         // band width of window markers; not configurable
-  PositionRect m_fPitcherMark = DefaultPitcherMark();
-  PositionRect m_fCatcherMark = DefaultCatcherMark();
-  PositionRect m_fSearchRegion = DefaultSearchRegion();
+  PositionRect m_fPitcherMark;
+  PositionRect m_fCatcherMark;
+  PositionRect m_fSearchRegion;
 
   // --- the clip's time base (set at every open; a value the user sets holds for later opens) ---
-  float m_fFrameRate = kDefaultFrameRate;  // frames per second of the clip
-  int m_nFrameStride = 1;                  // the video presents every k-th frame of the clip
+  float m_fFrameRate;                      // frames per second of the clip
+  int m_nFrameStride;                      // the video presents every k-th frame of the clip
   // "declared" (the container's rate), "default" (it declares none) or "overridden" (set).
   std::string m_strFrameRateOrigin = "default";
   bool m_bFrameStrideSet = false;  // the user set m_nFrameStride: a rate no longer derives it
   // Compare and Select record the centroid of the window's detected pixels instead of the
   // window's centre.
-  bool m_bRefinePositions = false;
+  bool m_bRefinePositions;
 
   // --- frame size and the six image slots (absent until a video is opened) ---
   int m_nWidth = 0;

@@ -156,3 +156,38 @@ TEST(Parameters, CheckRefusesWhatNoClipCanUse) {
   EXPECT_EQ(error, "m_nSearchWindowSize must be 3 to 1000");
   EXPECT_EQ(ws.m_nSearchWindowSize, 14);
 }
+
+// One default per settable member, in the registry: a new workspace has it, and the window's
+// initialisation gives it back whatever was set before.
+TEST(Parameters, EverySettableMemberTakesItsRegistryDefault) {
+  TestWorkspace t;
+  std::string error;
+  for (const ParameterInfo& p : Parameters()) {
+    if (!p.settable) continue;
+    std::string fresh;
+    ASSERT_TRUE(GetParameter(Workspace(), p.name, &fresh));
+    EXPECT_EQ(fresh, DefaultText(p)) << p.name;
+    // Another value within the member's range: the middle of it, or 7.
+    const double middle = p.HasRange() ? (p.lowest + p.highest) / 2 : 7;
+    const std::string other = p.kind == ParameterKind::String ? "Spline"
+                              : p.kind == ParameterKind::Bool ? (fresh == "1" ? "0" : "1")
+                              : p.kind == ParameterKind::Int  ? std::to_string(int(middle))
+                                                              : std::to_string(middle);
+    ASSERT_NE(other, fresh) << p.name;
+    ASSERT_TRUE(SetParameter(t.ws, p.name, other, &error)) << error;
+  }
+  InitializeWorkspace(t.ws);
+  for (const ParameterInfo& p : Parameters()) {
+    std::string value;
+    ASSERT_TRUE(GetParameter(t.ws, p.name, &value));
+    if (p.settable) EXPECT_EQ(value, DefaultText(p)) << p.name;
+    else EXPECT_EQ(DefaultText(p), "") << p.name;
+  }
+  EXPECT_EQ(t.ws.m_strFrameRateOrigin, "default") << "set by the rate's own change";
+  EXPECT_FALSE(t.ws.m_bFrameStrideSet);
+  // The defaults as text: what --help lists and print reads back.
+  const char* texts[][2] = {{"m_nIntensityThreshold", "150"}, {"m_fBallWindowRatio", "0.2"},
+                            {"m_fPitcherMark.fBottom", "0.100000024"}, {"m_fFrameRate", "29.97"},
+                            {"m_bFineTune", "0"}, {"m_strTraceSource", "Candidate Information"}};
+  for (auto& [name, text] : texts) EXPECT_EQ(DefaultText(*FindParameter(name)), text) << name;
+}
