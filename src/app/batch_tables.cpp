@@ -6,7 +6,9 @@
 #include <charconv>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <string_view>
 
 #include "app/batch.h"
 
@@ -59,24 +61,6 @@ std::string JoinWarnings(const std::vector<std::string>& warnings) {
   return joined;
 }
 
-const char* const kColumns[] = {"file",
-                                "result",
-                                "frame_rate",
-                                "frames",
-                                "nodes",
-                                "first_frame",
-                                "last_frame",
-                                "flight_ms",
-                                "release_speed_mph",
-                                "release_speed_mph_low",
-                                "release_speed_mph_high",
-                                "plate_speed_mph",
-                                "plate_speed_mph_low",
-                                "plate_speed_mph_high",
-                                "warnings",
-                                "error",
-                                "folder"};
-
 // Bytes that are not UTF-8 become replacement characters: the file stays valid JSON.
 QString Text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
@@ -87,29 +71,97 @@ QJsonValue Number(const std::string& figure) {
   return QJsonValue(v);
 }
 
-// The row's fields in the columns' order, as text ("" for none).
-std::vector<std::string> Fields(const PitchRow& row) {
-  const ClipAnalysis& a = row.analysis;
-  const Figures f = FiguresOf(a);
-  const FlightSpeeds& s = a.speeds;
-  auto speed = [&](double v) { return f.speeds ? Figure(v * kMph) : std::string(); };
-  return {row.file,
-          RowResult(a),
-          f.analysed ? Figure(a.frameRate) : "",
-          f.analysed ? std::to_string(a.frames) : "",
-          f.analysed ? std::to_string(a.run.nodes) : "",
-          f.analysed && a.run.nodes > 0 ? Figure(a.run.firstFrame) : "",
-          f.analysed && a.run.nodes > 0 ? Figure(a.run.lastFrame) : "",
-          f.found ? std::to_string(a.run.flightMs) : "",
-          speed(s.release),
-          speed(s.releaseLow),
-          speed(s.releaseHigh),
-          speed(s.plate),
-          speed(s.plateLow),
-          speed(s.plateHigh),
-          JoinWarnings(a.warnings),
-          a.code == 1 ? a.error : "",
-          row.folder};
+// How pitches.json holds a column: a string (null for none), a number (null for none), a list
+// (the CSV joins it with "; "), or the low and high ends of a range, which the JSON holds as one
+// pair under the name with "_range" for "_low" (null when there is no low end).
+enum class Form { Text, Number, List, RangeLow, RangeHigh };
+
+using Field = std::optional<std::string>;
+
+Field FrameRate(const PitchRow& r) { return FiguresOf(r.analysis).analysed ? Figure(r.analysis.frameRate) : ""; }
+Field Frames(const PitchRow& r) {
+  return FiguresOf(r.analysis).analysed ? std::to_string(r.analysis.frames) : "";
+}
+Field Nodes(const PitchRow& r) {
+  return FiguresOf(r.analysis).analysed ? std::to_string(r.analysis.run.nodes) : "";
+}
+// The first or the last frame of the nodes.
+Field NodeFrame(const PitchRow& r, float RunResult::*frame) {
+  const ClipAnalysis& a = r.analysis;
+  return FiguresOf(a).analysed && a.run.nodes > 0 ? Figure(a.run.*frame) : "";
+}
+Field FlightMs(const PitchRow& r) { return FiguresOf(r.analysis).found ? std::to_string(r.analysis.run.flightMs) : ""; }
+Field Speed(const PitchRow& r, float FlightSpeeds::*speed) {
+  return FiguresOf(r.analysis).speeds ? Figure(r.analysis.speeds.*speed * kMph) : "";
+}
+
+// The columns of both tables, in the CSV's order; the JSON finds its members by name.
+struct Column {
+  const char* name;
+  Form form;
+  Field (*value)(const PitchRow&) = nullptr;
+  std::vector<std::string> (*list)(const PitchRow&) = nullptr;  // Form::List
+};
+const Column kColumns[] = {
+    {"file", Form::Text, [](const PitchRow& r) -> Field { return r.file; }},
+    {"result", Form::Text, [](const PitchRow& r) -> Field { return RowResult(r.analysis); }},
+    {"frame_rate", Form::Number, FrameRate},
+    {"frames", Form::Number, Frames},
+    {"nodes", Form::Number, Nodes},
+    {"first_frame", Form::Number, [](const PitchRow& r) { return NodeFrame(r, &RunResult::firstFrame); }},
+    {"last_frame", Form::Number, [](const PitchRow& r) { return NodeFrame(r, &RunResult::lastFrame); }},
+    {"flight_ms", Form::Number, FlightMs},
+    {"release_speed_mph", Form::Number, [](const PitchRow& r) { return Speed(r, &FlightSpeeds::release); }},
+    {"release_speed_mph_low", Form::RangeLow, [](const PitchRow& r) { return Speed(r, &FlightSpeeds::releaseLow); }},
+    {"release_speed_mph_high", Form::RangeHigh, [](const PitchRow& r) { return Speed(r, &FlightSpeeds::releaseHigh); }},
+    {"plate_speed_mph", Form::Number, [](const PitchRow& r) { return Speed(r, &FlightSpeeds::plate); }},
+    {"plate_speed_mph_low", Form::RangeLow, [](const PitchRow& r) { return Speed(r, &FlightSpeeds::plateLow); }},
+    {"plate_speed_mph_high", Form::RangeHigh, [](const PitchRow& r) { return Speed(r, &FlightSpeeds::plateHigh); }},
+    {"warnings", Form::List, nullptr, [](const PitchRow& r) { return r.analysis.warnings; }},
+    {"error", Form::Text, [](const PitchRow& r) -> Field {
+       if (r.analysis.code == 1) return r.analysis.error;
+       return std::nullopt;
+     }},
+    {"folder", Form::Text, [](const PitchRow& r) -> Field { return r.folder; }},
+};
+
+const Column* FindColumn(std::string_view name) {
+  for (const Column& c : kColumns)
+    if (name == c.name) return &c;
+  return nullptr;
+}
+
+// The column's CSV field ("" for none).
+std::string CsvText(const Column& c, const PitchRow& row) {
+  if (c.form == Form::List) return JoinWarnings(c.list(row));
+  return c.value(row).value_or("");
+}
+
+// The column's member of the row's JSON object, or nothing for the high end of a range.
+void AddJsonMember(const Column& c, const PitchRow& row, QJsonObject& o) {
+  const QJsonValue null(QJsonValue::Null);
+  switch (c.form) {
+    case Form::Text: {
+      const Field v = c.value(row);
+      o[c.name] = v ? QJsonValue(Text(*v)) : null;
+      break;
+    }
+    case Form::Number: o[c.name] = Number(c.value(row).value_or("")); break;
+    case Form::List: {
+      QJsonArray items;
+      for (const std::string& item : c.list(row)) items.append(Text(item));
+      o[c.name] = items;
+      break;
+    }
+    case Form::RangeLow: {
+      const std::string name(c.name), base = name.substr(0, name.size() - std::string_view("_low").size());
+      const std::string low = c.value(row).value_or("");
+      const std::string high = FindColumn(base + "_high")->value(row).value_or("");
+      o[Text(base + "_range")] = low.empty() ? null : QJsonValue(QJsonArray{Number(low), Number(high)});
+      break;
+    }
+    case Form::RangeHigh: break;
+  }
 }
 
 }  // namespace
@@ -151,11 +203,11 @@ int BatchExitCode(const std::vector<PitchRow>& rows) {
 
 std::string PitchesCsv(const std::vector<PitchRow>& rows) {
   std::string csv;
-  for (const char* column : kColumns) csv += (csv.empty() ? "" : ",") + std::string(column);
+  for (const Column& column : kColumns) csv += (csv.empty() ? "" : ",") + std::string(column.name);
   csv += "\r\n";
   for (const PitchRow& row : rows) {
     std::string line;
-    for (const std::string& field : Fields(row)) line += (line.empty() ? "" : ",") + CsvField(field);
+    for (const Column& column : kColumns) line += (line.empty() ? "" : ",") + CsvField(CsvText(column, row));
     csv += line + "\r\n";
   }
   return csv;
@@ -164,22 +216,8 @@ std::string PitchesCsv(const std::vector<PitchRow>& rows) {
 std::string PitchesJson(const std::vector<PitchRow>& rows) {
   QJsonArray clips;
   for (const PitchRow& row : rows) {
-    const std::vector<std::string> fields = Fields(row);
-    const ClipAnalysis& a = row.analysis;
-    const QJsonValue null(QJsonValue::Null);
     QJsonObject o;
-    o["file"] = Text(row.file);
-    o["folder"] = Text(row.folder);
-    o["result"] = Text(fields[1]);
-    for (size_t i = 2; i <= 7; ++i) o[kColumns[i]] = Number(fields[i]);
-    o["release_speed_mph"] = Number(fields[8]);
-    o["release_speed_mph_range"] = fields[9].empty() ? null : QJsonValue(QJsonArray{Number(fields[9]), Number(fields[10])});
-    o["plate_speed_mph"] = Number(fields[11]);
-    o["plate_speed_mph_range"] = fields[12].empty() ? null : QJsonValue(QJsonArray{Number(fields[12]), Number(fields[13])});
-    QJsonArray warnings;
-    for (const std::string& w : a.warnings) warnings.append(Text(w));
-    o["warnings"] = warnings;
-    o["error"] = a.code == 1 ? QJsonValue(Text(a.error)) : null;
+    for (const Column& column : kColumns) AddJsonMember(column, row, o);
     clips.append(o);
   }
   QJsonObject top;

@@ -140,6 +140,64 @@ TEST(Batch, TheTablesQuoteAsRfc4180AndStayValidJson) {
   EXPECT_TRUE(clips[2]["release_speed_mph"].isNull());
 }
 
+// The two tables say the same of every row: each CSV column is the JSON member of its name (a
+// range's two ends the pair under "_range"), whatever the columns' order.
+TEST(Batch, EveryCsvColumnIsTheJsonMemberOfItsName) {
+  std::vector<PitchRow> rows(3);
+  rows[0] = {"a.avi", "out/a.zelvaro", Reconstructed()};
+  rows[0].analysis.warnings = {"only 5 nodes of 6 wanted", "a gap of 3 frames"};
+  rows[1] = {"b.avi", "out/b.zelvaro", CouldNotOpen("cannot open the video b")};
+  rows[2] = {"c.avi", "out/c.zelvaro", Reconstructed()};
+  rows[2].analysis.code = 3;
+  rows[2].analysis.run.outcome = RunOutcome::NoRoute;
+  rows[2].analysis.run.nodes = 0;
+
+  // None of these fields needs quotes, so a comma parts them.
+  auto split = [](const std::string& line) {
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+      if (c == ',') fields.emplace_back();
+      else fields.back().push_back(c);
+    }
+    return fields;
+  };
+  std::vector<std::vector<std::string>> lines;
+  const std::string csv = PitchesCsv(rows);
+  for (size_t at = 0, end; (end = csv.find("\r\n", at)) != std::string::npos; at = end + 2)
+    lines.push_back(split(csv.substr(at, end - at)));
+  ASSERT_EQ(lines.size(), rows.size() + 1);
+  const QJsonArray clips = QJsonDocument::fromJson(QByteArray::fromStdString(PitchesJson(rows)))["clips"].toArray();
+  ASSERT_EQ(clips.size(), qsizetype(rows.size()));
+
+  auto text = [](const QJsonValue& v) -> std::string {
+    if (v.isNull()) return "";
+    if (v.isString()) return v.toString().toStdString();
+    if (v.isArray()) {
+      std::string joined;
+      for (const QJsonValue& item : v.toArray()) joined += (joined.empty() ? "" : "; ") + item.toString().toStdString();
+      return joined;
+    }
+    return QString::number(v.toDouble(), 'g', 10).toStdString();
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const QJsonObject o = clips[qsizetype(r)].toObject();
+    for (size_t c = 0; c < lines[0].size(); ++c) {
+      const std::string& name = lines[0][c];
+      const std::string& field = lines[r + 1][c];
+      QJsonValue member = o[QString::fromStdString(name)];
+      for (auto [end, index] : {std::pair{"_low", 0}, std::pair{"_high", 1}}) {
+        const std::string_view tail = end;
+        if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) {
+          const QJsonValue range = o[QString::fromStdString(name.substr(0, name.size() - tail.size()) + "_range")];
+          member = range.isNull() ? range : range[index];
+        }
+      }
+      EXPECT_FALSE(member.isUndefined()) << name;
+      EXPECT_EQ(text(member), field) << "row " << r << ", " << name;
+    }
+  }
+}
+
 TEST(Batch, TheExitCodeIsTheWorstRow) {
   auto rows = [](std::vector<int> codes) {
     std::vector<PitchRow> r(codes.size());
