@@ -14,6 +14,7 @@
 #include <QtWidgets/QVBoxLayout>
 #include <charconv>
 
+#include "desktop/control_ids.h"
 #include "desktop/display_widgets.h"
 #include "desktop/shell.h"
 #include "desktop/tracking_dlg.h"
@@ -35,21 +36,21 @@ struct Binding {
   bool Workspace::*flag = nullptr;
 };
 const Binding kExchange[] = {
-    {1009, &Workspace::m_nScale},
-    {1012, nullptr, &Workspace::m_strPrimary},
-    {1036, &Workspace::m_nSEWidth},
-    {1037, &Workspace::m_nSEHeight},
-    {1020, nullptr, &Workspace::m_strFilterSource},
-    {1013, nullptr, &Workspace::m_strSecondary},
-    {1081, &Workspace::m_nFrameNumber},
-    {1083, &Workspace::m_nIntensityThreshold},
-    {1033, nullptr, nullptr, &Workspace::m_bAnalyzeContinuously},
-    {1094, &Workspace::m_nColorDiffThreshold},
-    {1097, nullptr, &Workspace::m_strInfo},
-    {1098, nullptr, &Workspace::m_strTraceSource},
-    {1102, &Workspace::m_nCompareThreshold},
-    {1112, nullptr, nullptr, &Workspace::m_bFineTune},
-    {1115, &Workspace::m_nDifferenceThreshold},
+    {kIdScale, &Workspace::m_nScale},
+    {kIdPrimary, nullptr, &Workspace::m_strPrimary},
+    {kIdSEWidth, &Workspace::m_nSEWidth},
+    {kIdSEHeight, &Workspace::m_nSEHeight},
+    {kIdFilterSource, nullptr, &Workspace::m_strFilterSource},
+    {kIdSecondary, nullptr, &Workspace::m_strSecondary},
+    {kIdFrameNumber, &Workspace::m_nFrameNumber},
+    {kIdIntensityThreshold, &Workspace::m_nIntensityThreshold},
+    {kIdAnalyzeContinuously, nullptr, nullptr, &Workspace::m_bAnalyzeContinuously},
+    {kIdColorDiffThreshold, &Workspace::m_nColorDiffThreshold},
+    {kIdInfo, nullptr, &Workspace::m_strInfo},
+    {kIdTraceSource, nullptr, &Workspace::m_strTraceSource},
+    {kIdCompareThreshold, &Workspace::m_nCompareThreshold},
+    {kIdFineTune, nullptr, nullptr, &Workspace::m_bFineTune},
+    {kIdDifferenceThreshold, &Workspace::m_nDifferenceThreshold},
 };
 
 // An integer as the exchange reads it: optional white space around the digits; anything else,
@@ -142,16 +143,16 @@ QWidget* Pair(QWidget* parent, QWidget* edit, QWidget* updown) {
 QWidget* CTrackingDlg::BuildVideoGroup() {
   auto* group = new QGroupBox("Video Control", this);
   auto* grid = new QGridLayout(group);
-  grid->addWidget(AddButton(group, 1001, "&Browse", "Browse"), 0, 0);
+  grid->addWidget(AddButton(group, kIdBrowse, "&Browse", "Browse"), 0, 0);
   fileName_ = new QLabel("<no file selected>", group);
-  Register(fileName_, 1002);
+  Register(fileName_, kIdFileName);
   fileName_->setTextFormat(Qt::PlainText);
   // A long path must not widen the window: the label shows what fits.
   fileName_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   grid->addWidget(fileName_, 0, 1, 1, 3);
-  grid->addWidget(AddButton(group, 1004, "&Play", "Play"), 1, 0);
-  grid->addWidget(AddButton(group, 1006, "&Stop", "Stop"), 1, 1);
-  grid->addWidget(AddButton(group, 1008, "S&tep", "Step"), 1, 2);
+  grid->addWidget(AddButton(group, kIdPlay, "&Play", "Play"), 1, 0);
+  grid->addWidget(AddButton(group, kIdStop, "&Stop", "Stop"), 1, 1);
+  grid->addWidget(AddButton(group, kIdStep, "S&tep", "Step"), 1, 2);
   grid->setColumnStretch(3, 1);
   return group;
 }
@@ -162,7 +163,7 @@ QWidget* CTrackingDlg::BuildOperationGroup() {
   // The two sorted lists offer the slots in alphabetical order.
   const std::vector<std::string_view> slotNames = {"Candidate Map", "Current Frame", "Result Picture", "Spline"};
   grid->addWidget(LabelFor("m_strPrimary", group), 0, 0);
-  QComboBox* primary = AddList(group, 1012, slotNames);
+  QComboBox* primary = AddList(group, kIdPrimary, slotNames);
   // A choice of the user's (not one the exchange makes) displays the slot.
   connect(primary, &QComboBox::activated, this, [this] {
     RunCommand([](Workspace& ws) {
@@ -172,11 +173,11 @@ QWidget* CTrackingDlg::BuildOperationGroup() {
   });
   grid->addWidget(primary, 0, 1, 1, 2);
   grid->addWidget(LabelFor("m_strSecondary", group), 0, 3);
-  grid->addWidget(AddList(group, 1013, slotNames), 0, 4, 1, 2);
-  grid->addWidget(AddButton(group, 1014, "Display", "Display"), 1, 0);
+  grid->addWidget(AddList(group, kIdSecondary, slotNames), 0, 4, 1, 2);
+  grid->addWidget(AddButton(group, kIdDisplay, "Display", "Display"), 1, 0);
   grid->addWidget(LabelFor("m_nScale", group), 1, 1);
-  QLineEdit* scale = AddNumberEdit(group, 1009);
-  UpDown* scaleUpDown = AddUpDown(group, 1051, scale, "m_nScale");
+  QLineEdit* scale = AddNumberEdit(group, kIdScale);
+  UpDown* scaleUpDown = AddUpDown(group, kIdScaleUpDown, scale, "m_nScale");
   // A scale being typed is not yet a number when its old digits are gone: the picture waits
   // for one rather than telling the user off at every keystroke.
   auto scaleChanged = [this, scale] {
@@ -185,9 +186,9 @@ QWidget* CTrackingDlg::BuildOperationGroup() {
   connect(scale, &QLineEdit::textEdited, this, scaleChanged);
   connect(scaleUpDown, &UpDown::Moved, this, scaleChanged);
   grid->addWidget(Pair(group, scale, scaleUpDown), 1, 2);
-  grid->addWidget(AddButton(group, 1058, "Clear", "Clear"), 1, 3);
-  grid->addWidget(AddButton(group, 1059, "Copy", "Copy"), 1, 4);
-  grid->addWidget(AddButton(group, 1111, "Export", "Export"), 1, 5);
+  grid->addWidget(AddButton(group, kIdClear, "Clear", "Clear"), 1, 3);
+  grid->addWidget(AddButton(group, kIdCopy, "Copy", "Copy"), 1, 4);
+  grid->addWidget(AddButton(group, kIdExport, "Export", "Export"), 1, 5);
   return group;
 }
 
@@ -195,16 +196,16 @@ QWidget* CTrackingDlg::BuildFilterGroup() {
   auto* group = new QGroupBox("Filter", this);
   auto* grid = new QGridLayout(group);
   grid->addWidget(LabelFor("m_strFilterSource", group), 0, 0);
-  grid->addWidget(AddList(group, 1020, {"Candidate Map"}), 0, 1);
-  grid->addWidget(AddButton(group, 1035, "Dilation", "Dilation"), 0, 2);
-  grid->addWidget(AddButton(group, 1034, "Erosion", "Erosion"), 0, 3);
-  grid->addWidget(AddButton(group, 1040, "Filter", "Filter"), 0, 4);
+  grid->addWidget(AddList(group, kIdFilterSource, {"Candidate Map"}), 0, 1);
+  grid->addWidget(AddButton(group, kIdDilation, "Dilation", "Dilation"), 0, 2);
+  grid->addWidget(AddButton(group, kIdErosion, "Erosion", "Erosion"), 0, 3);
+  grid->addWidget(AddButton(group, kIdFilter, "Filter", "Filter"), 0, 4);
   grid->addWidget(LabelFor("m_nSEWidth", group), 1, 0);
-  QLineEdit* width = AddNumberEdit(group, 1036);
-  grid->addWidget(Pair(group, width, AddUpDown(group, 1052, width, "m_nSEWidth")), 1, 1);
+  QLineEdit* width = AddNumberEdit(group, kIdSEWidth);
+  grid->addWidget(Pair(group, width, AddUpDown(group, kIdSEWidthUpDown, width, "m_nSEWidth")), 1, 1);
   grid->addWidget(LabelFor("m_nSEHeight", group), 1, 2, 1, 2, Qt::AlignRight);
-  QLineEdit* height = AddNumberEdit(group, 1037);
-  grid->addWidget(Pair(group, height, AddUpDown(group, 1053, height, "m_nSEHeight")), 1, 4);
+  QLineEdit* height = AddNumberEdit(group, kIdSEHeight);
+  grid->addWidget(Pair(group, height, AddUpDown(group, kIdSEHeightUpDown, height, "m_nSEHeight")), 1, 4);
   return group;
 }
 
@@ -212,24 +213,24 @@ QWidget* CTrackingDlg::BuildAnalysisGroup() {
   auto* group = new QGroupBox("Analysis", this);
   auto* grid = new QGridLayout(group);
   const std::pair<int, const char*> row0[] = {
-      {1079, "Get Image"}, {1085, "Find White"}, {1113, "Find Diff"}, {1087, "Find Cand."}, {1088, "Compare"}};
+      {kIdGetImage, "Get Image"}, {kIdFindWhite, "Find White"}, {kIdFindDiff, "Find Diff"}, {kIdFindCand, "Find Cand."}, {kIdCompare, "Compare"}};
   for (int i = 0; i < 5; ++i) grid->addWidget(AddButton(group, row0[i].first, row0[i].second, row0[i].second), 0, i);
   const std::pair<int, const char*> row1[] = {
-      {1117, "Select"}, {1089, "Backup Image"}, {1118, "Pre Task"}, {1119, "Post Task"}};
+      {kIdSelect, "Select"}, {kIdBackupImage, "Backup Image"}, {kIdPreTask, "Pre Task"}, {kIdPostTask, "Post Task"}};
   for (int i = 0; i < 4; ++i) grid->addWidget(AddButton(group, row1[i].first, row1[i].second, row1[i].second), 1, i);
   auto* fineTune = new QCheckBox(MemberLabel("m_bFineTune"), group);
-  Register(fineTune, 1112);
+  Register(fineTune, kIdFineTune);
   grid->addWidget(fineTune, 1, 4);
   // A push-like check box: a button that stays down while ticked.
   auto* continuously = new QPushButton(MemberLabel("m_bAnalyzeContinuously"), group);
   continuously->setCheckable(true);
   continuously->setAutoDefault(false);
-  Register(continuously, 1033);
+  Register(continuously, kIdAnalyzeContinuously);
   connect(continuously, &QPushButton::clicked, this, [this] { RunCommand(AnalyzeContinuouslyChanged); });
   grid->addWidget(continuously, 2, 0, 1, 2);
   grid->addWidget(Label("Frame Number:", group), 2, 2, 1, 2, Qt::AlignRight);
   auto* frame = new QLineEdit(group);
-  Register(frame, 1081);
+  Register(frame, kIdFrameNumber);
   frame->setReadOnly(true);
   frame->setFixedWidth(56);
   grid->addWidget(frame, 2, 4);
@@ -239,10 +240,10 @@ QWidget* CTrackingDlg::BuildAnalysisGroup() {
     int edit, updown;
     const char* member;
   };
-  const Threshold rows[] = {{1083, 1084, "m_nIntensityThreshold"},
-                            {1094, 1095, "m_nColorDiffThreshold"},
-                            {1102, 1103, "m_nCompareThreshold"},
-                            {1115, 1116, "m_nDifferenceThreshold"}};
+  const Threshold rows[] = {{kIdIntensityThreshold, kIdIntensityThresholdUpDown, "m_nIntensityThreshold"},
+                            {kIdColorDiffThreshold, kIdColorDiffThresholdUpDown, "m_nColorDiffThreshold"},
+                            {kIdCompareThreshold, kIdCompareThresholdUpDown, "m_nCompareThreshold"},
+                            {kIdDifferenceThreshold, kIdDifferenceThresholdUpDown, "m_nDifferenceThreshold"}};
   for (int i = 0; i < 4; ++i) {
     thresholds->addWidget(LabelFor(rows[i].member, group), i / 2, (i % 2) * 2);
     QLineEdit* edit = AddNumberEdit(group, rows[i].edit);
@@ -257,17 +258,17 @@ QWidget* CTrackingDlg::BuildTracingGroup() {
   auto* grid = new QGridLayout(group);
   grid->addWidget(LabelFor("m_strTraceSource", group), 0, 0);
   std::vector<std::string_view> tables(std::begin(kTableNames), std::end(kTableNames));
-  grid->addWidget(AddList(group, 1098, tables), 0, 1, 1, 3);
-  grid->addWidget(AddButton(group, 1099, "Display", "Tracing Display"), 1, 0);
-  grid->addWidget(AddButton(group, 1104, "Clear", "Tracing Clear"), 1, 1);
-  grid->addWidget(AddButton(group, 1141, "Import", "Tracing Import"), 1, 2);
-  grid->addWidget(AddButton(group, 1139, "Export", "Tracing Export"), 1, 3);
-  grid->addWidget(AddButton(group, 1105, "Relate", "Relate"), 2, 0);
-  grid->addWidget(AddButton(group, 1106, "Get Route", "Get Route"), 2, 1);
-  grid->addWidget(AddButton(group, 1107, "Make Spline", "Make Spline"), 2, 2);
-  grid->addWidget(AddButton(group, 1109, "Get 3D", "Get 3D"), 3, 0);
-  grid->addWidget(AddButton(group, 1110, "View 3D", "View 3D"), 3, 1);
-  grid->addWidget(AddButton(group, 1120, "Result Picture", "Result Picture"), 3, 2);
+  grid->addWidget(AddList(group, kIdTraceSource, tables), 0, 1, 1, 3);
+  grid->addWidget(AddButton(group, kIdTracingDisplay, "Display", "Tracing Display"), 1, 0);
+  grid->addWidget(AddButton(group, kIdTracingClear, "Clear", "Tracing Clear"), 1, 1);
+  grid->addWidget(AddButton(group, kIdTracingImport, "Import", "Tracing Import"), 1, 2);
+  grid->addWidget(AddButton(group, kIdTracingExport, "Export", "Tracing Export"), 1, 3);
+  grid->addWidget(AddButton(group, kIdRelate, "Relate", "Relate"), 2, 0);
+  grid->addWidget(AddButton(group, kIdGetRoute, "Get Route", "Get Route"), 2, 1);
+  grid->addWidget(AddButton(group, kIdMakeSpline, "Make Spline", "Make Spline"), 2, 2);
+  grid->addWidget(AddButton(group, kIdGet3D, "Get 3D", "Get 3D"), 3, 0);
+  grid->addWidget(AddButton(group, kIdView3D, "View 3D", "View 3D"), 3, 1);
+  grid->addWidget(AddButton(group, kIdResultPicture, "Result Picture", "Result Picture"), 3, 2);
   return group;
 }
 
@@ -277,15 +278,15 @@ QWidget* CTrackingDlg::BuildBottomRow() {
   layout->setContentsMargins(0, 0, 0, 0);
   // The platform's help button shows only where the platform's help is; ours is the help
   // window of F1 and the menu, and the button's Alt+H would clash with the "&Help" menu.
-  QAbstractButton* help = AddButton(row, 57670, "&Help", "");
+  QAbstractButton* help = AddButton(row, kIdHelp, "&Help", "");
   help->hide();
   layout->addWidget(help);
   layout->addStretch();
-  layout->addWidget(AddButton(row, 5, "&Configure", "Configure"));
-  auto* automatic = static_cast<QPushButton*>(AddButton(row, 4, "&Automatic", "Automatic"));
+  layout->addWidget(AddButton(row, kIdConfigure, "&Configure", "Configure"));
+  auto* automatic = static_cast<QPushButton*>(AddButton(row, kIdAutomatic, "&Automatic", "Automatic"));
   automatic->setDefault(true);
   layout->addWidget(automatic);
-  layout->addWidget(AddButton(row, 6, "&Manual", "Manual"));
+  layout->addWidget(AddButton(row, kIdManual, "&Manual", "Manual"));
   return row;
 }
 
@@ -309,11 +310,11 @@ void CTrackingDlg::BuildControls() {
   right->setSpacing(8);
   auto* top = new QHBoxLayout;
   videoScreen_ = new PictureWidget(this);
-  Register(videoScreen_, 1003);
+  Register(videoScreen_, kIdVideoScreen);
   videoScreen_->setFixedSize(303, 214);  // 202 x 132 dialog units
   top->addWidget(videoScreen_, 0, Qt::AlignTop);
   info_ = new QPlainTextEdit(this);
-  Register(info_, 1097);
+  Register(info_, kIdInfo);
   info_->setReadOnly(true);
   info_->setLineWrapMode(QPlainTextEdit::NoWrap);
   info_->setFixedHeight(214);
@@ -327,7 +328,7 @@ void CTrackingDlg::BuildControls() {
   pictureArea_->setFrameShape(QFrame::NoFrame);
   pictureArea_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   picture_ = new PictureWidget(pictureArea_);
-  Register(picture_, 1140);
+  Register(picture_, kIdPicture);
   picture_->setFixedSize(584, 416);  // 389 x 256 dialog units until a video sizes it
   pictureArea_->setWidget(picture_);
   pictureArea_->setMinimumSize(200, 150);

@@ -14,6 +14,7 @@
 #include <QtWidgets/QScrollArea>
 
 #include "desktop/configure_sheet.h"
+#include "desktop/control_ids.h"
 #include "desktop/display_widgets.h"
 #include "desktop/shell.h"
 #include "desktop/viewer_screen.h"
@@ -112,7 +113,7 @@ CTrackingDlg::CTrackingDlg() {
   resize(QSize(1024, 720).expandedTo(minimumSizeHint()));
   InitializeWorkspace(ws_);
   ShowVideoFrame(ws_);
-  controls_.at(1001)->setFocus();
+  controls_.at(kIdBrowse)->setFocus();
 }
 
 CTrackingDlg::~CTrackingDlg() { TearDown(); }
@@ -156,7 +157,7 @@ void CTrackingDlg::BuildMenu(QMenuBar* bar) {
     return entry;
   };
   QMenu* file = bar->addMenu("&File");
-  QAction* open = add(file, 36864, "&Open Video File", [this] { RunCommand(Browse); });
+  QAction* open = add(file, kMenuOpenVideoFile, "&Open Video File", [this] { RunCommand(Browse); });
   open->setShortcut(QKeySequence("Ctrl+O"));
   // The accelerators work whichever control has the focus.
   open->setShortcutContext(Qt::WindowShortcut);
@@ -165,7 +166,7 @@ void CTrackingDlg::BuildMenu(QMenuBar* bar) {
   exportBitmaps_ = file->addMenu("Export &Bitmap");
   exportTables_ = file->addMenu("Export &Data");
   for (int j = 0; j < 4; ++j) {
-    QAction* entry = add(exportBitmaps_, 37128 + j,
+    QAction* entry = add(exportBitmaps_, kMenuFirstBitmap + j,
                          QString("&%1 %2").arg(j).arg(QString::fromUtf8(kDisplaySlotNames[j].data(),
                                                                          int(kDisplaySlotNames[j].size()))),
                          [] {});
@@ -173,26 +174,26 @@ void CTrackingDlg::BuildMenu(QMenuBar* bar) {
     entry->setChecked(true);
   }
   exportBitmaps_->addSeparator();
-  add(exportBitmaps_, 36869, "Export Selected &Bitmap", [this] { ExportSelected(exportBitmaps_, false); });
+  add(exportBitmaps_, kMenuExportSelectedBitmap, "Export Selected &Bitmap", [this] { ExportSelected(exportBitmaps_, false); });
   for (int i = 0; i < 8; ++i) {
-    QAction* entry = add(exportTables_, 37120 + i,
+    QAction* entry = add(exportTables_, kMenuFirstTable + i,
                          QString("&%1 %2").arg(i).arg(QString::fromUtf8(kTableNames[i].data(), int(kTableNames[i].size()))),
                          [] {});
     entry->setCheckable(true);
     entry->setChecked(true);
   }
   exportTables_->addSeparator();
-  add(exportTables_, 36868, "Export Selected &Data", [this] { ExportSelected(exportTables_, true); });
+  add(exportTables_, kMenuExportSelectedData, "Export Selected &Data", [this] { ExportSelected(exportTables_, true); });
   file->addSeparator();
   // Esc itself is the window's: it closes the window unless a pass takes the keyboard.
-  add(file, 36865, "E&xit\tEsc", [this] { close(); });
+  add(file, kMenuExit, "E&xit\tEsc", [this] { close(); });
   QMenu* help = bar->addMenu("&Help");
-  QAction* content = add(help, 36870, "&Content...", [this] { ShowHelp(); });
+  QAction* content = add(help, kMenuContent, "&Content...", [this] { ShowHelp(); });
   content->setShortcut(QKeySequence(Qt::Key_F1));
   content->setShortcutContext(Qt::WindowShortcut);
   addAction(content);
   help->addSeparator();
-  add(help, 36871, "&About Zelvaro...", [this] { ShowAbout(); });
+  add(help, kMenuAbout, "&About Zelvaro...", [this] { ShowAbout(); });
 }
 
 void CTrackingDlg::ExportSelected(QMenu* menu, bool tables) {
