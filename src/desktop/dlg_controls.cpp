@@ -12,6 +12,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
+#include <algorithm>
 #include <charconv>
 
 #include "desktop/control_ids.h"
@@ -161,7 +162,8 @@ QWidget* CTrackingDlg::BuildOperationGroup() {
   auto* group = new QGroupBox("Operation", this);
   auto* grid = new QGridLayout(group);
   // The two sorted lists offer the slots in alphabetical order.
-  const std::vector<std::string_view> slotNames = {"Candidate Map", "Current Frame", "Result Picture", "Spline"};
+  std::vector<std::string_view> slotNames(std::begin(kDisplaySlotNames), std::end(kDisplaySlotNames));
+  std::sort(slotNames.begin(), slotNames.end());
   grid->addWidget(LabelFor("m_strPrimary", group), 0, 0);
   QComboBox* primary = AddList(group, kIdPrimary, slotNames);
   // A choice of the user's (not one the exchange makes) displays the slot.

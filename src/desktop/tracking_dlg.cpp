@@ -197,11 +197,15 @@ void CTrackingDlg::BuildMenu(QMenuBar* bar) {
 }
 
 void CTrackingDlg::ExportSelected(QMenu* menu, bool tables) {
-  // Every checked entry before the separator and the command, its text without "&N ".
+  // Every checked entry, as the table or slot its id stands for.
   std::vector<std::string> names;
-  const QList<QAction*> entries = menu->actions();
-  for (int i = 0; i < int(entries.size()) - 2; ++i)
-    if (entries[i]->isChecked()) names.push_back(entries[i]->text().mid(3).toStdString());
+  const int first = tables ? kMenuFirstTable : kMenuFirstBitmap;
+  const size_t count = tables ? kTableNames.size() : std::size(kDisplaySlotNames);
+  for (const QAction* entry : menu->actions()) {
+    const size_t index = size_t(entry->objectName().toInt() - first);
+    if (entry->isChecked() && index < count)
+      names.emplace_back(tables ? kTableNames[index] : kDisplaySlotNames[index]);
+  }
   ++commandDepth_;
   if (tables) {
     ExportSelectedTables(ws_, names);
