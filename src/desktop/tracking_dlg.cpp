@@ -140,6 +140,7 @@ QAction* CTrackingDlg::MenuAction(int id) const {
 
 void CTrackingDlg::RunCommand(Command command) {
   if (tornDown_ || !command) return;
+  if (watcher_) return watcher_(command);
   ++commandDepth_;
   command(ws_);
   --commandDepth_;

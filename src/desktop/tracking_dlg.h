@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QtWidgets/QDialog>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,6 +41,9 @@ class CTrackingDlg : public QDialog, public Frontend {
   // Runs a command as a button, the menu or a timer does: one at a time, the window closing
   // only after the outermost has returned.
   void RunCommand(Command command);
+  // Tests see the command each button, menu entry or key hands to RunCommand instead of its
+  // running (empty: commands run).
+  void WatchCommands(std::function<void(Command)> watcher) { watcher_ = std::move(watcher); }
   // A file handed to the window as a drop hands it: the automatic run on it.
   void OpenAsDropped(const std::string& path);
   // The window's own work at a new size, and painting it: the status bar made anew, the
@@ -120,6 +124,7 @@ class CTrackingDlg : public QDialog, public Frontend {
   QWidget* help_ = nullptr;
   std::string shownInfo_;         // the text last put into the information box
   QLineEdit* lastFailedEdit_ = nullptr;  // told "Please enter an integer." and not edited since
+  std::function<void(Command)> watcher_;
   int commandDepth_ = 0;
   bool inPassTick_ = false;
   bool closeRequested_ = false;
