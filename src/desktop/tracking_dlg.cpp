@@ -141,8 +141,12 @@ QAction* CTrackingDlg::MenuAction(int id) const {
 void CTrackingDlg::RunCommand(Command command) {
   if (tornDown_ || !command) return;
   if (watcher_) return watcher_(command);
+  AsCommand([&] { command(ws_); });
+}
+
+void CTrackingDlg::AsCommand(const std::function<void()>& work) {
   ++commandDepth_;
-  command(ws_);
+  work();
   --commandDepth_;
   if (commandDepth_ == 0 && closeRequested_) close();
 }
@@ -207,14 +211,13 @@ void CTrackingDlg::ExportSelected(QMenu* menu, bool tables) {
     if (entry->isChecked() && index < count)
       names.emplace_back(tables ? kTableNames[index] : kDisplaySlotNames[index]);
   }
-  ++commandDepth_;
-  if (tables) {
-    ExportSelectedTables(ws_, names);
-  } else {
-    ExportSelectedBitmaps(ws_, names);
-  }
-  --commandDepth_;
-  if (commandDepth_ == 0 && closeRequested_) close();
+  AsCommand([&] {
+    if (tables) {
+      ExportSelectedTables(ws_, names);
+    } else {
+      ExportSelectedBitmaps(ws_, names);
+    }
+  });
 }
 
 void CTrackingDlg::ShowHelp() {
@@ -332,14 +335,13 @@ void CTrackingDlg::TimerFired(int id) {
   // One command at a time: a tick that comes while another command (or its box) runs is let go,
   // as the pass loop does not serve the timers either.
   if (commandDepth_ > 0) return;
-  ++commandDepth_;
-  if (id == kPlayTimer) {
-    PlayTimerTick(ws_);
-  } else {
-    AnalyzeTimerTick(ws_, id);
-  }
-  --commandDepth_;
-  if (closeRequested_) close();
+  AsCommand([&] {
+    if (id == kPlayTimer) {
+      PlayTimerTick(ws_);
+    } else {
+      AnalyzeTimerTick(ws_, id);
+    }
+  });
 }
 
 void CTrackingDlg::Configure(Workspace& ws) {

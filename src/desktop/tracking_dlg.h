@@ -104,6 +104,9 @@ class CTrackingDlg : public QDialog, public Frontend {
   void RightButtonDown(QPoint windowPoint, QPoint globalPoint);
   int MapPoint(QPoint windowPoint, ImagePoint* image) const;
   void TimerFired(int id);
+  // Runs work as a command: the commands it starts wait their turn, and a close asked for
+  // meanwhile happens once the outermost command has returned.
+  void AsCommand(const std::function<void()>& work);
   void ExportSelected(QMenu* menu, bool tables);
   void ShowHelp();
   void ShowAbout();

@@ -51,10 +51,7 @@ void CTrackingDlg::dropEvent(QDropEvent* event) {
 
 void CTrackingDlg::OpenAsDropped(const std::string& path) {
   if (commandDepth_ > 0 || tornDown_) return;
-  ++commandDepth_;
-  DropFile(ws_, path);
-  --commandDepth_;
-  if (closeRequested_) close();
+  AsCommand([&] { DropFile(ws_, path); });
 }
 
 bool CTrackingDlg::eventFilter(QObject* watched, QEvent* event) {
@@ -125,8 +122,5 @@ void CTrackingDlg::RightButtonDown(QPoint windowPoint, QPoint globalPoint) {
   QAction* chosen = menu.exec(globalPoint);
   if (!chosen) return;
   const int id = chosen->data().toInt();
-  ++commandDepth_;
-  MenuCommand(ws_, id);
-  --commandDepth_;
-  if (closeRequested_) close();
+  AsCommand([&] { MenuCommand(ws_, id); });
 }
