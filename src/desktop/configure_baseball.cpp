@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "desktop/configure_pages.h"
+#include "desktop/updown.h"
 
 QString PlainText(const std::string& text);
 
@@ -29,11 +30,7 @@ void ConfigureSpinEdit::SetText(const std::string& text) {
 
 void ConfigureSpinEdit::stepBy(int steps) {
   // The arrows start from what the edit shows, brought into their range.
-  int value = range_.low;
-  if (!ParseDialogInteger(Text(), &value)) value = range_.low;
-  const int64_t next = std::clamp<int64_t>(int64_t(std::clamp(value, range_.low, range_.high)) + steps,
-                                           range_.low, range_.high);
-  SetText(std::to_string(next));
+  SetText(std::to_string(SpinStep(Text(), range_.low, range_.high, steps)));
   lineEdit()->selectAll();
 }
 

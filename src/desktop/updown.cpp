@@ -5,6 +5,9 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
+#include <cstdint>
+
+#include "config/baseball_page.h"
 
 UpDown::UpDown(QLineEdit* buddy, int low, int high, QWidget* parent)
     : QWidget(parent), buddy_(buddy), low_(low), high_(high) {
@@ -30,13 +33,16 @@ void UpDown::SetRange(int low, int high) {
   high_ = high;
 }
 
-void UpDown::Step(int delta) {
-  bool ok = false;
-  const int typed = buddy_->text().trimmed().toInt(&ok);
+int SpinStep(std::string_view text, int low, int high, int steps) {
+  int typed = low;
+  if (!ParseDialogInteger(text, &typed)) typed = low;
   // A number outside the range (typed by the user) steps from the nearest end of it.
-  const int position = ok ? std::clamp(typed, low_, high_) : low_;
-  const int next = std::clamp(position + delta, low_, high_);
-  buddy_->setText(QString::number(next));
+  const int64_t position = std::clamp(typed, low, high);
+  return int(std::clamp<int64_t>(position + steps, low, high));
+}
+
+void UpDown::Step(int delta) {
+  buddy_->setText(QString::number(SpinStep(buddy_->text().toStdString(), low_, high_, delta)));
   emit Moved();
 }
 

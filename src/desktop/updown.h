@@ -4,7 +4,13 @@
 
 #include <QtWidgets/QWidget>
 
+#include <string_view>
+
 class QLineEdit;
+
+// Where the arrows of a spin control go from the text in its edit: the integer there brought
+// into [low, high] (low when it holds none), moved by steps, and kept within the range.
+int SpinStep(std::string_view text, int low, int high, int steps);
 
 class UpDown : public QWidget {
   Q_OBJECT
