@@ -13,8 +13,8 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
-#include <charconv>
 
+#include "config/baseball_page.h"
 #include "desktop/control_ids.h"
 #include "desktop/display_widgets.h"
 #include "desktop/shell.h"
@@ -54,13 +54,10 @@ const Binding kExchange[] = {
     {kIdDifferenceThreshold, &Workspace::m_nDifferenceThreshold},
 };
 
-// An integer as the exchange reads it: optional white space around the digits; anything else,
-// or a number beyond the int range, is not an integer.
+// An integer as the exchange reads it, as every dialog of the program does.
 std::optional<int> ParseInteger(const QString& text) {
-  const std::string s = text.trimmed().toStdString();
   int value = 0;
-  auto [end, error] = std::from_chars(s.data(), s.data() + s.size(), value);
-  if (s.empty() || error != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  if (!ParseDialogInteger(text.toStdString(), &value)) return std::nullopt;
   return value;
 }
 
