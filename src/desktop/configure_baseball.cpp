@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "desktop/configure_pages.h"
+#include "desktop/crlf_text.h"
 #include "desktop/updown.h"
 
-QString PlainText(const std::string& text);
 
 ConfigureSpinEdit::ConfigureSpinEdit(SpinRange range, bool digitsOnly, QWidget* parent)
     : QAbstractSpinBox(parent), range_(range), digitsOnly_(digitsOnly) {
@@ -90,7 +90,7 @@ CProppageConfigureBaseball::CProppageConfigureBaseball(BaseballPage& page, QWidg
   }
   fields->setRowStretch(3, 1);
 
-  auto* help = new QLabel(PlainText(page.m_strHelp), this);
+  auto* help = new QLabel(FromCrLf(page.m_strHelp), this);
   help->setObjectName("1138");
   help->setWordWrap(true);
   help->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "desktop/configure_pages.h"
+#include "desktop/crlf_text.h"
 
 namespace {
 
@@ -41,9 +42,6 @@ QFrame* EtchedFrame(QWidget* inside, QWidget* parent, int margin) {
 }
 
 }  // namespace
-
-// The texts keep their CR LF line ends in the engine; a label wants LF.
-QString PlainText(const std::string& text) { return QString::fromStdString(text).remove(QChar('\r')); }
 
 PositionPicture::PositionPicture(PositionPage& page, QWidget* parent) : QWidget(parent), page_(page) {
   setObjectName("1149");
@@ -130,6 +128,6 @@ CProppageConfigurePosition::CProppageConfigurePosition(PositionPage& page, QWidg
 }
 
 void CProppageConfigurePosition::ShowTexts() {
-  help_->setText(PlainText(page_.m_strHelp));
-  records_->setText(PlainText(PositionRecordsText(page_)));
+  help_->setText(FromCrLf(page_.m_strHelp));
+  records_->setText(FromCrLf(PositionRecordsText(page_)));
 }

@@ -17,6 +17,7 @@
 #include "config/baseball_page.h"
 #include "desktop/control_ids.h"
 #include "desktop/display_widgets.h"
+#include "desktop/crlf_text.h"
 #include "desktop/shell.h"
 #include "desktop/tracking_dlg.h"
 #include "desktop/updown.h"
@@ -59,13 +60,6 @@ std::optional<int> ParseInteger(const QString& text) {
   int value = 0;
   if (!ParseDialogInteger(text.toStdString(), &value)) return std::nullopt;
   return value;
-}
-
-// Information box texts end their lines with CR LF; the edit wants LF.
-QString ForEdit(const std::string& text) {
-  QString shown = QString::fromStdString(text);
-  shown.replace("\r\n", "\n");
-  return shown;
 }
 
 QLabel* Label(const char* text, QWidget* parent) { return new QLabel(text, parent); }
@@ -392,7 +386,7 @@ bool CTrackingDlg::Exchange(bool save, bool quiet) {
         member = shownInfo_;
       } else if (member != shownInfo_) {
         shownInfo_ = member;
-        info_->setPlainText(ForEdit(member));
+        info_->setPlainText(FromCrLf(member));
       }
     }
   }

@@ -16,6 +16,7 @@
 #include "desktop/configure_sheet.h"
 #include "desktop/control_ids.h"
 #include "desktop/display_widgets.h"
+#include "desktop/crlf_text.h"
 #include "desktop/shell.h"
 #include "desktop/viewer_screen.h"
 #include "detect/amend.h"
@@ -238,8 +239,7 @@ BoxAnswer CTrackingDlg::MessageBox(const std::string& text, BoxIcon icon, BoxBut
   // A window that is closing asks nothing more: the command runs out with the answers a
   // window-less run gets.
   if (closeRequested_ || tornDown_) return UnshownAnswer(buttons);
-  QString shown = QString::fromStdString(text);
-  shown.replace("\r\n", "\n");
+  const QString shown = FromCrLf(text);
   QMessageBox::StandardButtons set = QMessageBox::Ok;
   if (buttons == BoxButtons::OkCancel) set = QMessageBox::Ok | QMessageBox::Cancel;
   if (buttons == BoxButtons::YesNo) set = QMessageBox::Yes | QMessageBox::No;
