@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 
 #include "desktop/display_widgets.h"
+#include "desktop/control_ids.h"
 #include "desktop/window_fixture.h"
 #include "workspace/tables.h"
 
@@ -70,8 +71,8 @@ TEST_F(WindowTest, ADroppedClipRunsAutomaticallyAndFindsWhatAnalyzeFinds) {
   EXPECT_TRUE(ws().m_bViewerShown);
   EXPECT_EQ(ws().m_szVideoFile, clip);
   EXPECT_EQ(TableFileText(ws().tables, "Node Information"), expected);
-  EXPECT_EQ(control<QComboBox>(1012)->currentText(), "Result Picture");
-  EXPECT_FALSE(control<QAbstractButton>(1112)->isChecked());
+  EXPECT_EQ(control<QComboBox>(kIdPrimary)->currentText(), "Result Picture");
+  EXPECT_FALSE(control<QAbstractButton>(kIdFineTune)->isChecked());
   window().grab().save(QString::fromStdString(dir.File("after_run.png")));
   if (shot) window().grab().save(shot);
 }
@@ -88,10 +89,10 @@ TEST_F(WindowTest, EscDuringTheFirstPassAbortsTheRun) {
   Once([&] { return ws().m_nFrameNumber >= 6; },
        [&] {
          hintAfterResize = window().StatusText(1);
-         QTest::mouseClick(window().Control(1006), Qt::LeftButton);  // "&Stop" would rewind
+         QTest::mouseClick(window().Control(kIdStop), Qt::LeftButton);  // "&Stop" would rewind
          QTest::keyClick(&window(), Qt::Key_Escape);
        });
-  Click(4);
+  Click(kIdAutomatic);
   EXPECT_EQ(window().width(), width + 24);
   EXPECT_EQ(hintAfterResize, "");
   EXPECT_TRUE(user.Done());
@@ -99,7 +100,7 @@ TEST_F(WindowTest, EscDuringTheFirstPassAbortsTheRun) {
   EXPECT_GE(ws().m_nFrameNumber, 6);
   EXPECT_LT(ws().m_nFrameNumber, 20);
   EXPECT_TRUE(ws().tables.vtrNodeInformation.empty());  // no tracing after the abort
-  EXPECT_EQ(control<QComboBox>(1012)->currentText(), "Candidate Map");
+  EXPECT_EQ(control<QComboBox>(kIdPrimary)->currentText(), "Candidate Map");
   EXPECT_TRUE(window().isVisible());
 }
 
@@ -107,9 +108,9 @@ TEST_F(WindowTest, TheAmendPhaseOffersTheRightClickMenuAndFinishedCompletes) {
   const std::string clip = SampleClip();
   ModalScript user;
   user.File(QString::fromStdString(clip)).Box(QMessageBox::No).Box(QMessageBox::Yes);
-  Click(4);
+  Click(kIdAutomatic);
   ASSERT_TRUE(user.Done()) << user.shown.join(" | ").toStdString();
-  EXPECT_EQ(control<QPushButton>(4)->text(), "&Finished");
+  EXPECT_EQ(control<QPushButton>(kIdAutomatic)->text(), "&Finished");
   EXPECT_EQ(window().StatusText(0), "Press the 'Step' button and right click on the image to amend...");
   EXPECT_EQ(ws().m_nFrameNumber, 1);
   const size_t nodes = ws().tables.vtrNodeInformation.size();
@@ -126,7 +127,7 @@ TEST_F(WindowTest, TheAmendPhaseOffersTheRightClickMenuAndFinishedCompletes) {
     }
     QTest::keyClick(menu, Qt::Key_A);  // the mnemonic of "&Add a New Candidate Here"
   });
-  QWidget* screen = window().Control(1003);
+  QWidget* screen = window().Control(kIdVideoScreen);
   QTest::mouseClick(screen, Qt::RightButton, Qt::NoModifier, QPoint(screen->width() / 2, screen->height() / 2));
   EXPECT_EQ(items, (QStringList{"&Delete the Candidate in This Frame", "&Move the Candidate in This Frame to Here", "-",
                                 "&Add a New Candidate Here"}));
@@ -136,11 +137,11 @@ TEST_F(WindowTest, TheAmendPhaseOffersTheRightClickMenuAndFinishedCompletes) {
   EXPECT_EQ(added.Frame, 1.0f);
   EXPECT_EQ(added.X, float(screen->width() / 2 * 320 / screen->width()));
   EXPECT_EQ(window().StatusText(0).left(19), "Candidate Inserted ");
-  EXPECT_EQ(control<QComboBox>(1012)->currentText(), "Current Frame");
+  EXPECT_EQ(control<QComboBox>(kIdPrimary)->currentText(), "Current Frame");
 
   ModalScript end;
-  Click(4);  // "&Finished": spline and 3D again, then the completion
-  EXPECT_EQ(control<QPushButton>(4)->text(), "&Automatic");
+  Click(kIdAutomatic);  // "&Finished": spline and 3D again, then the completion
+  EXPECT_EQ(control<QPushButton>(kIdAutomatic)->text(), "&Automatic");
   EXPECT_EQ(window().StatusText(0), "Completed");
   EXPECT_FALSE(ws().m_bAmendMode);
 }
@@ -149,21 +150,21 @@ TEST_F(WindowTest, PlayPausesAndAnalyzeContinuouslyRunsToTheEnd) {
   const std::string clip = SampleClip();
   ModalScript user;
   user.File(QString::fromStdString(clip));
-  Click(1001);
+  Click(kIdBrowse);
   ASSERT_TRUE(ws().m_bVideoOpen);
-  Click(1004);
-  EXPECT_EQ(control<QPushButton>(1004)->text(), "&Pause");
+  Click(kIdPlay);
+  EXPECT_EQ(control<QPushButton>(kIdPlay)->text(), "&Pause");
   ASSERT_TRUE(WaitUntil([&] { return ws().m_nFrameNumber >= 5; }, 5000));
-  Click(1004);
-  EXPECT_EQ(control<QPushButton>(1004)->text(), "&Play");
+  Click(kIdPlay);
+  EXPECT_EQ(control<QPushButton>(kIdPlay)->text(), "&Play");
   const int paused = ws().m_nFrameNumber;
   QTest::qWait(100);
   EXPECT_EQ(ws().m_nFrameNumber, paused);
 
-  Click(1006);
-  Click(1033);
-  EXPECT_TRUE(control<QAbstractButton>(1033)->isChecked());
-  ASSERT_TRUE(WaitUntil([&] { return !control<QAbstractButton>(1033)->isChecked(); }, 20000));
+  Click(kIdStop);
+  Click(kIdAnalyzeContinuously);
+  EXPECT_TRUE(control<QAbstractButton>(kIdAnalyzeContinuously)->isChecked());
+  ASSERT_TRUE(WaitUntil([&] { return !control<QAbstractButton>(kIdAnalyzeContinuously)->isChecked(); }, 20000));
   EXPECT_EQ(window().StatusText(0), "Analyzing Completed");
   EXPECT_FALSE(ws().tables.vtrCandidateInformation.empty());
 }
@@ -172,15 +173,15 @@ TEST_F(WindowTest, ThePointerReadoutShowsPositionAndColour) {
   const std::string clip = SampleClip();
   ModalScript user;
   user.File(QString::fromStdString(clip));
-  Click(1001);
+  Click(kIdBrowse);
   ASSERT_TRUE(ws().m_bVideoOpen);
   // The current frame on the picture at 100 %: one pixel of the picture per pixel of the frame.
-  TypeInto(1009, "100");
-  auto* primary = control<QComboBox>(1012);
+  TypeInto(kIdScale, "100");
+  auto* primary = control<QComboBox>(kIdPrimary);
   primary->setCurrentText("Current Frame");
-  Click(1079);
-  Click(1014);
-  auto* picture = static_cast<PictureWidget*>(window().Control(1140));
+  Click(kIdGetImage);
+  Click(kIdDisplay);
+  auto* picture = static_cast<PictureWidget*>(window().Control(kIdPicture));
   ASSERT_EQ(picture->size(), QSize(320, 240));
   QTest::mouseMove(picture, QPoint(10, 239));
   ASSERT_TRUE(WaitUntil([&] { return window().StatusText(2) == "XY: 010, 001"; }, 2000)) << window().StatusText(2).toStdString();
@@ -211,19 +212,19 @@ TEST_F(WindowTest, BadDropsAndFailedOpensLeaveTheWindowUsable) {
   // Play and Step do nothing.
   ModalScript good;
   good.File(QString::fromStdString(SampleClip()));
-  Click(1001);
+  Click(kIdBrowse);
   ASSERT_TRUE(ws().m_bVideoOpen);
   ModalScript bad;
   bad.File(QString::fromStdString(notVideo));
   for (int i = 0; i < 6; ++i) bad.Box(QMessageBox::Ok);
-  Click(1001);
+  Click(kIdBrowse);
   EXPECT_FALSE(ws().m_bVideoOpen);
   const int frame = ws().m_nFrameNumber;
-  Click(1008);
-  Click(1004);
+  Click(kIdStep);
+  Click(kIdPlay);
   QTest::qWait(100);
-  Click(1004);
-  Click(1014);
+  Click(kIdPlay);
+  Click(kIdDisplay);
   EXPECT_EQ(ws().m_nFrameNumber, frame);
   EXPECT_TRUE(window().isVisible());
 }
@@ -234,7 +235,7 @@ TEST_F(WindowTest, ClosingDuringAPassOrPlaybackEndsCleanly) {
     ModalScript user;
     user.File(QString::fromStdString(clip)).Box(QMessageBox::No);
     Once([&] { return ws().m_nFrameNumber >= 3; }, [&] { window().close(); });
-    Click(4);
+    Click(kIdAutomatic);
     EXPECT_TRUE(user.Done());
     EXPECT_EQ(user.shown.size(), 2);  // no abort box, no amend question
     EXPECT_FALSE(window().isVisible());
@@ -244,8 +245,8 @@ TEST_F(WindowTest, ClosingDuringAPassOrPlaybackEndsCleanly) {
   window_->show();
   ModalScript user;
   user.File(QString::fromStdString(clip));
-  Click(1001);
-  Click(1004);
+  Click(kIdBrowse);
+  Click(kIdPlay);
   ASSERT_TRUE(WaitUntil([&] { return ws().m_nFrameNumber >= 3; }, 5000));
   window().close();
   EXPECT_FALSE(window().isVisible());

@@ -6,6 +6,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 
+#include "desktop/control_ids.h"
 #include "desktop/window_fixture.h"
 
 namespace {
@@ -26,26 +27,26 @@ class ViewerWindow : public WindowTest {
       step();
     });
     QTimer::singleShot(5000, window_.get(), [this] { QTest::keyClick(window_.get(), Qt::Key_Escape); });
-    Click(1110);
+    Click(kIdView3D);
   }
   bool running = false;
 };
 
 TEST_F(ViewerWindow, AClickOnAnotherButtonEndsTheViewerWithoutRunningItsCommand) {
   // "Tracing Clear" would empty the very table the viewer shows.
-  auto* source = control<QComboBox>(1098);
+  auto* source = control<QComboBox>(kIdTraceSource);
   ASSERT_NE(source, nullptr);
   source->setCurrentText("3D Coordinate");
   QElapsedTimer timer;
   timer.start();
-  ViewWhile([this] { Click(1104); });
+  ViewWhile([this] { Click(kIdTracingClear); });
   EXPECT_TRUE(running);
   EXPECT_LT(timer.elapsed(), 4000);  // the click ended it, not the safety Esc
   EXPECT_EQ(ws().tables.vtr3DCoordinate.size(), 40u);
   EXPECT_EQ(window_->findChild<QOpenGLWidget*>(), nullptr);
   EXPECT_TRUE(ws().m_bViewerShown);
   // Afterwards the button is the user's again.
-  Click(1104);
+  Click(kIdTracingClear);
   EXPECT_TRUE(ws().tables.vtr3DCoordinate.empty());
 }
 

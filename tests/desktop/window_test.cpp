@@ -14,6 +14,7 @@
 
 #include "desktop/display_widgets.h"
 #include "desktop/updown.h"
+#include "desktop/control_ids.h"
 #include "desktop/window_fixture.h"
 
 namespace {
@@ -56,11 +57,11 @@ TEST_F(WindowTest, StartsWithTheDefaults) {
   const std::pair<int, const char*> lists[] = {
       {1012, "Candidate Map"}, {1013, "Candidate Map"}, {1020, "Candidate Map"}, {1098, "Candidate Information"}};
   for (auto [id, text] : lists) EXPECT_EQ(control<QComboBox>(id)->currentText(), text) << id;
-  EXPECT_EQ(control<QPlainTextEdit>(1097)->toPlainText(), "<press display in tracing menu>");
-  EXPECT_EQ(control<QLabel>(1002)->text(), "<no file selected>");
-  EXPECT_TRUE(control<QLineEdit>(1081)->isReadOnly());
-  EXPECT_FALSE(control<QAbstractButton>(1033)->isChecked());
-  EXPECT_FALSE(control<QAbstractButton>(1112)->isChecked());
+  EXPECT_EQ(control<QPlainTextEdit>(kIdInfo)->toPlainText(), "<press display in tracing menu>");
+  EXPECT_EQ(control<QLabel>(kIdFileName)->text(), "<no file selected>");
+  EXPECT_TRUE(control<QLineEdit>(kIdFrameNumber)->isReadOnly());
+  EXPECT_FALSE(control<QAbstractButton>(kIdAnalyzeContinuously)->isChecked());
+  EXPECT_FALSE(control<QAbstractButton>(kIdFineTune)->isChecked());
 }
 
 TEST_F(WindowTest, EveryControlStandsInItsGroupWithItsCaptionOrLabel) {
@@ -99,7 +100,7 @@ TEST_F(WindowTest, EveryControlStandsInItsGroupWithItsCaptionOrLabel) {
     }
   }
   for (int id : {1003, 1097, 1140, 1002}) EXPECT_NE(window().Control(id), nullptr) << id;
-  EXPECT_TRUE(control<QPushButton>(1033)->isCheckable());  // push-like
+  EXPECT_TRUE(control<QPushButton>(kIdAnalyzeContinuously)->isCheckable());  // push-like
 
   // The up-down controls and their ranges; the edits take digits only.
   const std::tuple<int, int, int, int> spins[] = {{1084, 1083, 1, 255}, {1095, 1094, 1, 255}, {1103, 1102, 1, 255},
@@ -119,38 +120,38 @@ TEST_F(WindowTest, EveryControlStandsInItsGroupWithItsCaptionOrLabel) {
     for (int i = 0; i < control<QComboBox>(id)->count(); ++i) items << control<QComboBox>(id)->itemText(i);
     EXPECT_EQ(items, slotNames) << id;
   }
-  EXPECT_EQ(control<QComboBox>(1098)->count(), 8);
-  EXPECT_EQ(control<QComboBox>(1098)->itemText(7), "3D Coordinate");
+  EXPECT_EQ(control<QComboBox>(kIdTraceSource)->count(), 8);
+  EXPECT_EQ(control<QComboBox>(kIdTraceSource)->itemText(7), "3D Coordinate");
 }
 
 TEST_F(WindowTest, AnEditThatIsNoIntegerStopsTheExchangeAndTheCommandRunsOn) {
   // 1036 comes before the intensity edit in the exchange, 1094 after it.
-  TypeInto(1036, "7");
-  TypeInto(1083, "");
-  TypeInto(1094, "99");
+  TypeInto(kIdSEWidth, "7");
+  TypeInto(kIdIntensityThreshold, "");
+  TypeInto(kIdColorDiffThreshold, "99");
   ModalScript user;
   user.Box(QMessageBox::Ok);
-  Click(1099);  // the Tracing group's Display: a command with a visible result
+  Click(kIdTracingDisplay);  // the Tracing group's Display: a command with a visible result
   EXPECT_TRUE(user.Done());
   EXPECT_EQ(user.shown, QStringList{"Please enter an integer."});
   EXPECT_EQ(ws().m_nSEWidth, 7);
   EXPECT_EQ(ws().m_nIntensityThreshold, 150);
   EXPECT_EQ(ws().m_nColorDiffThreshold, 35);
-  EXPECT_EQ(control<QPlainTextEdit>(1097)->toPlainText(), "Candidate Information:\n[ID]\t[Frame]\t[X]\t[Y]\n\n");
-  EXPECT_EQ(window().focusWidget(), window().Control(1083));
+  EXPECT_EQ(control<QPlainTextEdit>(kIdInfo)->toPlainText(), "Candidate Information:\n[ID]\t[Frame]\t[X]\t[Y]\n\n");
+  EXPECT_EQ(window().focusWidget(), window().Control(kIdIntensityThreshold));
   // The command wrote the members back: the edits show the values it used.
-  EXPECT_EQ(control<QLineEdit>(1083)->text(), "150");
-  EXPECT_EQ(control<QLineEdit>(1094)->text(), "35");
+  EXPECT_EQ(control<QLineEdit>(kIdIntensityThreshold)->text(), "150");
+  EXPECT_EQ(control<QLineEdit>(kIdColorDiffThreshold)->text(), "35");
 
   // A threshold typed beyond the arrows' range is taken as typed; the arrows step from the
   // range's end.
-  TypeInto(1083, "300");
-  Click(1099);
+  TypeInto(kIdIntensityThreshold, "300");
+  Click(kIdTracingDisplay);
   EXPECT_EQ(ws().m_nIntensityThreshold, 300);
-  control<UpDown>(1084)->Step(+1);
-  EXPECT_EQ(control<QLineEdit>(1083)->text(), "255");
-  QTest::keyClick(control<QLineEdit>(1083), Qt::Key_Down);
-  EXPECT_EQ(control<QLineEdit>(1083)->text(), "254");
+  control<UpDown>(kIdIntensityThresholdUpDown)->Step(+1);
+  EXPECT_EQ(control<QLineEdit>(kIdIntensityThreshold)->text(), "255");
+  QTest::keyClick(control<QLineEdit>(kIdIntensityThreshold), Qt::Key_Down);
+  EXPECT_EQ(control<QLineEdit>(kIdIntensityThreshold)->text(), "254");
 }
 
 TEST_F(WindowTest, BrowseOpensTheChosenVideoAndTheScaleResizesThePicture) {
@@ -168,57 +169,57 @@ TEST_F(WindowTest, BrowseOpensTheChosenVideoAndTheScaleResizesThePicture) {
     for (int i = 0; i < types->count(); ++i) filters << types->itemText(i);
     TypeFileName(dialog, QString::fromStdString(clip));
   });
-  Click(1001);
+  Click(kIdBrowse);
   EXPECT_EQ(title, "Zelvaro - Open Video File...");
   EXPECT_EQ(filters, (QStringList{"AVI Videos (*.avi)", "MPEG Videos (*.mpg; *.mpeg)",
                                   "Other Videos (*.asf; *.qt; *.mov; *.m1v; *.wmv)", "All Files (*.*)"}));
   ASSERT_TRUE(ws().m_bVideoOpen);
-  EXPECT_EQ(control<QLabel>(1002)->text().toStdString(), clip);
-  EXPECT_EQ(control<QLineEdit>(1081)->text(), "1");
-  QWidget* picture = window().Control(1140);
+  EXPECT_EQ(control<QLabel>(kIdFileName)->text().toStdString(), clip);
+  EXPECT_EQ(control<QLineEdit>(kIdFrameNumber)->text(), "1");
+  QWidget* picture = window().Control(kIdPicture);
   EXPECT_EQ(picture->size(), QSize(256, 192));  // 320 x 240 at 80 %
   const std::pair<const char*, QSize> scales[] = {
       {"50", {160, 120}}, {"0", {3, 2}}, {"150", {320, 240}}, {"100", {320, 240}}};
   for (auto [typed, size] : scales) {
-    TypeInto(1009, typed);
+    TypeInto(kIdScale, typed);
     EXPECT_EQ(picture->size(), size) << typed;
   }
-  control<UpDown>(1051)->Step(-1);
+  control<UpDown>(kIdScaleUpDown)->Step(-1);
   EXPECT_EQ(picture->size(), QSize(316, 237));  // 99 %
 
   // The video screen shows the frame, stretched over it; Step moves on, Stop goes back.
-  const QImage screen = static_cast<PictureWidget*>(window().Control(1003))->Image();
-  EXPECT_EQ(screen.size(), window().Control(1003)->size());
+  const QImage screen = static_cast<PictureWidget*>(window().Control(kIdVideoScreen))->Image();
+  EXPECT_EQ(screen.size(), window().Control(kIdVideoScreen)->size());
   EXPECT_NE(screen.pixel(150, 100), qRgb(0, 0, 0));
-  Click(1008);
-  Click(1008);
-  EXPECT_EQ(control<QLineEdit>(1081)->text(), "3");
+  Click(kIdStep);
+  Click(kIdStep);
+  EXPECT_EQ(control<QLineEdit>(kIdFrameNumber)->text(), "3");
   EXPECT_EQ(window().StatusText(0), "Playing Frame 3");
-  Click(1006);
-  EXPECT_EQ(control<QLineEdit>(1081)->text(), "1");
+  Click(kIdStop);
+  EXPECT_EQ(control<QLineEdit>(kIdFrameNumber)->text(), "1");
 }
 
 TEST_F(WindowTest, EnterStartsTheAutomaticRunAndCtrlOAndF1WorkFromAnEdit) {
   ModalScript user;
   user.File("").Box(QMessageBox::Ok);
-  control<QLineEdit>(1083)->setFocus();
-  EXPECT_TRUE(control<QPushButton>(4)->isDefault());
-  QTest::keyClick(control<QLineEdit>(1083), Qt::Key_Return);
+  control<QLineEdit>(kIdIntensityThreshold)->setFocus();
+  EXPECT_TRUE(control<QPushButton>(kIdAutomatic)->isDefault());
+  QTest::keyClick(control<QLineEdit>(kIdIntensityThreshold), Qt::Key_Return);
   EXPECT_TRUE(user.Done());
   EXPECT_EQ(user.shown, (QStringList{"Zelvaro - Open Video File...", "Please Select a File First!"}));
-  EXPECT_EQ(control<QComboBox>(1012)->currentText(), "Candidate Map");
+  EXPECT_EQ(control<QComboBox>(kIdPrimary)->currentText(), "Candidate Map");
 
   ModalScript again;
   again.File("");
   QApplication::setActiveWindow(&window());
-  control<QLineEdit>(1094)->setFocus();
-  QTest::keyClick(control<QLineEdit>(1094), Qt::Key_O, Qt::ControlModifier);
+  control<QLineEdit>(kIdColorDiffThreshold)->setFocus();
+  QTest::keyClick(control<QLineEdit>(kIdColorDiffThreshold), Qt::Key_O, Qt::ControlModifier);
   EXPECT_TRUE(WaitUntil([&] { return again.Done(); }, 5000));
   EXPECT_EQ(again.shown, QStringList{"Zelvaro - Open Video File..."});
 
   QApplication::setActiveWindow(&window());
-  control<QLineEdit>(1094)->setFocus();
-  QTest::keyClick(control<QLineEdit>(1094), Qt::Key_F1);
+  control<QLineEdit>(kIdColorDiffThreshold)->setFocus();
+  QTest::keyClick(control<QLineEdit>(kIdColorDiffThreshold), Qt::Key_F1);
   QWidget* help = window().findChild<QWidget*>("help");
   ASSERT_NE(help, nullptr);
   EXPECT_TRUE(help->isVisible());
@@ -232,15 +233,15 @@ TEST_F(WindowTest, EnterStartsTheAutomaticRunAndCtrlOAndF1WorkFromAnEdit) {
   EXPECT_TRUE(WaitUntil([&] { return mnemonic.Done(); }, 5000));
   EXPECT_EQ(mnemonic.shown, QStringList{"Zelvaro - Open Video File..."});
   QApplication::setActiveWindow(&window());
-  window().Control(1001)->setFocus();
+  window().Control(kIdBrowse)->setFocus();
   QTest::keyClick(window().focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(window().focusWidget(), window().Control(1004));
+  EXPECT_EQ(window().focusWidget(), window().Control(kIdPlay));
   QTest::keyClick(window().focusWidget(), Qt::Key_Tab);
-  EXPECT_EQ(window().focusWidget(), window().Control(1006));
+  EXPECT_EQ(window().focusWidget(), window().Control(kIdStop));
 
   // Esc closes the window like "E&xit".
   QApplication::setActiveWindow(&window());
-  QTest::keyClick(control<QLineEdit>(1094), Qt::Key_Escape);
+  QTest::keyClick(control<QLineEdit>(kIdColorDiffThreshold), Qt::Key_Escape);
   EXPECT_FALSE(window().isVisible());
 }
 
@@ -273,24 +274,24 @@ TEST_F(WindowTest, TheExportSubmenusAndTheirSelectedExports) {
 
   // Unchecking "Candidate Relationship" leaves seven dialogs; the first one chosen writes its
   // table, the cancelled ones write nothing.
-  window().MenuAction(37121)->trigger();
-  EXPECT_FALSE(window().MenuAction(37121)->isChecked());
+  window().MenuAction(kMenuFirstTable + 1)->trigger();
+  EXPECT_FALSE(window().MenuAction(kMenuFirstTable + 1)->isChecked());
   const std::string first = dir.File("candidates.txt");
   ModalScript user;
   user.File(QString::fromStdString(first));
   for (int i = 0; i < 6; ++i) user.File("");
-  window().MenuAction(36868)->trigger();
+  window().MenuAction(kMenuExportSelectedData)->trigger();
   EXPECT_TRUE(user.Done());
   EXPECT_EQ(user.shown.size(), 7);
   EXPECT_EQ(user.shown.count("Zelvaro - Save Text File..."), 7);
   EXPECT_EQ(ReadFile(first), "Candidate Information:\r\r\n[ID]\t[Frame]\t[X]\t[Y]\r\r\n\r\r\n");
-  window().MenuAction(37121)->trigger();
-  EXPECT_TRUE(window().MenuAction(37121)->isChecked());
+  window().MenuAction(kMenuFirstTable + 1)->trigger();
+  EXPECT_TRUE(window().MenuAction(kMenuFirstTable + 1)->isChecked());
 
   // No video: the bitmaps' dialogs still come, one per checked slot, and nothing is written.
   ModalScript bitmapUser;
   for (int i = 0; i < 4; ++i) bitmapUser.File(QString::fromStdString(dir.File("slot" + std::to_string(i))));
-  window().MenuAction(36869)->trigger();
+  window().MenuAction(kMenuExportSelectedBitmap)->trigger();
   EXPECT_TRUE(bitmapUser.Done());
   EXPECT_EQ(bitmapUser.shown.count("Zelvaro - Save Bitmap File..."), 4);
   EXPECT_FALSE(std::filesystem::exists(dir.File("slot0.bmp")));
@@ -305,7 +306,7 @@ TEST_F(WindowTest, TheAboutBox) {
     if (label) version = label->text();
     QTest::keyClick(modal, Qt::Key_Return);  // the default button "OK"
   });
-  window().MenuAction(36871)->trigger();
+  window().MenuAction(kMenuAbout)->trigger();
   EXPECT_TRUE(user.Done());
   EXPECT_EQ(title, "About Zelvaro");
   EXPECT_EQ(version, "Zelvaro v2.61.1");
