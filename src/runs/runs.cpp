@@ -113,6 +113,7 @@ RunResult AutomaticFromTheStart(Workspace& ws) {
   CmdRelate(ws);
   CmdGetRoute(ws);
   CmdMakeSpline(ws);
+  CmdTimeFlight(ws);
   CmdGet3D(ws);
   CmdResultPicture(ws);
   DisplayAsPrimary(ws, "Result Picture");
@@ -153,6 +154,7 @@ RunResult AutomaticRun(Workspace& ws) {
   // "&Finished": the amended nodes make the final spline and 3D flight.
   ws.m_bAmendMode = false;
   CmdMakeSpline(ws);
+  CmdTimeFlight(ws);
   CmdGet3D(ws);
   SetCaption(ws, ws.m_strAutomaticCaption, kButtonAutomatic, "&Automatic");
   RunResult result = Outcome(ws, RunResult{});
@@ -187,6 +189,7 @@ void ManualRun(Workspace& ws) {
   ws.m_bFineTune = true;
   ws.UpdateData(false);
   CmdMakeSpline(ws);
+  CmdTimeFlight(ws);
   CmdGet3D(ws);
   CmdResultPicture(ws);
   DisplayAsPrimary(ws, "Result Picture");

@@ -99,5 +99,13 @@ std::vector<std::string> FlightWarnings(const FlightFacts& facts) {
   if (!spline.empty() && facts.clipFrames > 0 && spline.back().Frame >= float(facts.clipFrames))
     warnings.push_back(Sentence("The flight ends in the clip's last frame (frame %.0f): its end may be cut off.",
                                 facts.clipFrames));
+  if (const FlightTiming* t = facts.timing; t && t->valid) {
+    if (t->release.cutOff)
+      warnings.push_back("The ball is already in flight in the clip's first frame: the release is not in the clip, so "
+                         "its time is a guess and the speeds' range is widened.");
+    if (t->plate.cutOff)
+      warnings.push_back("The ball is still in flight in the clip's last frame: the plate is not in the clip, so its "
+                         "time is a guess and the speeds' range is widened.");
+  }
   return warnings;
 }

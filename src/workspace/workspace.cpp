@@ -76,6 +76,8 @@ void InitializeWorkspace(Workspace& ws) {
   ws.m_strFrameRateOrigin = "default";
   ws.m_bFrameStrideSet = false;
   ws.m_bRefinePositions = false;
+  ws.m_bTimedFlight3D = false;
+  ws.m_flightTiming = FlightTiming{};
   ws.UpdateData(false);
   ws.Status(0, "Ready");
 }

@@ -1,0 +1,22 @@
+// When the ball left the hand and when it reached the plate, as the clip's frames bound them.
+#pragma once
+
+#include <cmath>
+
+// One end of the flight: the moment lies in [seconds - halfWidth, seconds + halfWidth].
+struct FlightEnd {
+  double seconds = NAN;    // from the clip's first frame
+  double halfWidth = NAN;  // seconds
+  int clipFrame = 0;       // the clip frame nearest this end that holds the ball
+  bool cutOff = false;     // the clip starts (ends) while the ball is still in flight
+  bool hidden = false;     // frames next to this end where something covers the ball's place
+};
+
+struct FlightTiming {
+  bool valid = false;
+  bool fromClipFrames = false;  // the clip's own frames were looked at near both ends
+  FlightEnd release, plate;
+  // The nodes it was made for: other nodes make it stale.
+  int nodes = 0;
+  float firstNode = 0, lastNode = 0;
+};
