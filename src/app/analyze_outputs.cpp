@@ -162,7 +162,7 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   o["release_seconds"] = s.valid ? Figure(s.releaseSeconds) : null;
   o["plate_seconds"] = s.valid ? Figure(s.plateSeconds) : null;
   o["flight_seconds"] = s.valid ? Figure(s.flightSeconds) : null;
-  o["flight_seconds_uncertainty"] = s.valid ? Figure(s.flightUncertainty) : null;
+  o["flight_seconds_range"] = s.valid ? QJsonValue(FigureRange(s.shortestFlight, s.longestFlight)) : null;
   o["timing"] = !s.valid ? null : timing.fromClipFrames ? "clip frames at the ends" : "nodes";
   o["release_speed_mps"] = speed(s.release, 1);
   o["plate_speed_mps"] = speed(s.plate, 1);

@@ -41,15 +41,17 @@ FlightSpeeds SpeedsOfTiming(const FlightTiming& timing) {
   if (!timing.valid) return s;
   const double E = std::exp(double(Z_END - Z_START) * double(DRAG_FACTOR));
   const double T = timing.plate.seconds - timing.release.seconds;
-  // Each end lies within its half width, so the flight time within their sum.
-  const double dT = timing.release.halfWidth + timing.plate.halfWidth;
+  // Each end lies within its bounds, so the flight time within theirs.
+  const double shortest = timing.plate.earliest - timing.release.latest;
+  const double longest = timing.plate.latest - timing.release.earliest;
   s.releaseSeconds = timing.release.seconds;
   s.plateSeconds = timing.plate.seconds;
   s.flightSeconds = T;
-  s.flightUncertainty = dT;
+  s.shortestFlight = shortest;
+  s.longestFlight = longest;
   s.release = float(ReleaseSpeedOfFlight(T));
-  s.releaseLow = float(ReleaseSpeedOfFlight(T + dT));
-  s.releaseHigh = float(ReleaseSpeedOfFlight(T - dT));  // NaN when the flight may take no time
+  s.releaseLow = float(ReleaseSpeedOfFlight(longest));
+  s.releaseHigh = float(ReleaseSpeedOfFlight(shortest));  // NaN when the flight may take no time
   s.plate = float(s.release / E);
   s.plateLow = float(s.releaseLow / E);
   s.plateHigh = float(s.releaseHigh / E);

@@ -168,23 +168,27 @@ Sight SightAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, f
 
 FlightEnd BoundFlightEnd(const Workspace& ws, const std::vector<Sight>& sights, int nodeClipFrame, int direction) {
   size_t held = 0, outer = 0;
-  bool hidden = false, bounded = false;
+  bool bounded = false;
   for (size_t i = 1; i < sights.size() && !bounded; ++i) {
-    if (sights[i] == Sight::Ball) held = i, hidden = false;
-    if (sights[i] == Sight::Covered) hidden = true;
+    if (sights[i] == Sight::Ball) held = i;
     if (sights[i] == Sight::Empty) outer = i, bounded = true;
   }
   FlightEnd end;
   end.cutOff = !bounded;
-  end.hidden = hidden;
   // Unbounded: the moment may lie beyond every frame looked at, so up to two presented frames
   // further is allowed for.
   if (!bounded) outer = std::max<size_t>(sights.size(), 1) - 1 + 2 * Stride(ws);
+  end.hidden = outer > held + 1;
   end.clipFrame = nodeClipFrame + direction * int(held);
-  const double a = SecondsOfClipFrame(ws, end.clipFrame);
-  const double b = SecondsOfClipFrame(ws, nodeClipFrame + direction * int(outer));
-  end.seconds = (a + b) / 2;
-  end.halfWidth = std::fabs(a - b) / 2;
+  const auto at = [&](size_t i) { return SecondsOfClipFrame(ws, nodeClipFrame + direction * int(i)); };
+  // A covered place is taken for the ball hidden in flight: the ball leaves the hand at the
+  // hand's own speed, and before that the slower hand is nearer the release point than the
+  // track's places a frame or more back, so what moves along those places and covers them is
+  // the hand following the ball. The moment is then between the last covered frame and the
+  // empty one; the range keeps every frame from the ball's last sight on.
+  end.seconds = (at(outer) + at(outer - 1)) / 2;
+  end.earliest = std::min(at(held), at(outer));
+  end.latest = std::max(at(held), at(outer));
   return end;
 }
 
@@ -204,6 +208,9 @@ FlightTiming TimingFromNodes(const Workspace& ws) {
   t.release = BoundFlightEnd(ws, sights, ClipFrameOf(ws, t.firstNode), -1);
   t.plate = BoundFlightEnd(ws, sights, ClipFrameOf(ws, t.lastNode), +1);
   t.release.hidden = t.plate.hidden = false;
+  // Between the presented frames the ball is in sight for all the nodes say: each moment is
+  // anywhere within its presented frame, estimated at its middle.
+  for (FlightEnd* e : {&t.release, &t.plate}) e->seconds = (e->earliest + e->latest) / 2;
   t.valid = t.plate.seconds > t.release.seconds;
   return t;
 }
@@ -263,7 +270,7 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     // on beyond the clip. Unbounded within the clip, its place stayed covered.
     const bool atEdge = sights.size() < looks.size() || clipStartsWithin;
     *end = BoundFlightEnd(ws, sights, nodeClip, direction);
-    if (end->cutOff && !atEdge) end->cutOff = false, end->hidden = true;
+    if (end->cutOff && !atEdge) end->cutOff = false;
   };
   bound(release, firstClip, -1, firstClip - reach < 1, &timing.release);
   bound(plate, lastClip, +1, false, &timing.plate);

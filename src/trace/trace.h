@@ -137,8 +137,8 @@ struct FlightSpeeds {
   float release = 0, releaseLow = 0, releaseHigh = 0;
   float plate = 0, plateLow = 0, plateHigh = 0;
   // The timed flight the speeds come from (NaN from FlightSpeedsOf): seconds from the clip's
-  // first frame, and how far the flight time may be off either way.
-  double releaseSeconds = NAN, plateSeconds = NAN, flightSeconds = NAN, flightUncertainty = NAN;
+  // first frame, and the shortest and the longest flight the clip allows.
+  double releaseSeconds = NAN, plateSeconds = NAN, flightSeconds = NAN, shortestFlight = NAN, longestFlight = NAN;
 };
 FlightSpeeds FlightSpeedsOf(const std::vector<PlanePoint>& spline, float frameTime);
 
@@ -168,9 +168,10 @@ Sight SightAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, f
 // frame nodeClipFrame + i * direction shows (direction -1 at the release, +1 at the plate),
 // sights[0] the end node's own frame. The moment lies between the outermost frame holding the
 // ball and the first frame beyond it that shows neither the ball nor anything covering its
-// place. When no such frame comes (the sights end at the clip's edge, or the ball's place
-// stays covered), the moment is put up to two presented frames beyond the last frame looked
-// at, and the end is cut off.
+// place; frames between them whose place is covered count as the ball hidden in flight for
+// the estimate, not for the bounds. When no such frame comes (the sights end at the clip's
+// edge, or the ball's place stays covered), the moment is put up to two presented frames
+// beyond the last frame looked at, and the end is cut off.
 FlightEnd BoundFlightEnd(const Workspace& ws, const std::vector<Sight>& sights, int nodeClipFrame, int direction);
 // The ends from the nodes alone: each moment within one presented frame outside its node.
 FlightTiming TimingFromNodes(const Workspace& ws);

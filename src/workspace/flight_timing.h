@@ -3,10 +3,10 @@
 
 #include <cmath>
 
-// One end of the flight: the moment lies in [seconds - halfWidth, seconds + halfWidth].
+// One end of the flight: the moment, estimated at seconds, lies in [earliest, latest]; all
+// from the clip's first frame.
 struct FlightEnd {
-  double seconds = NAN;    // from the clip's first frame
-  double halfWidth = NAN;  // seconds
+  double seconds = NAN, earliest = NAN, latest = NAN;
   int clipFrame = 0;       // the clip frame nearest this end that holds the ball
   bool cutOff = false;     // the clip starts (ends) while the ball is still in flight
   bool hidden = false;     // frames next to this end where something covers the ball's place
