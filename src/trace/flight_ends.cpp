@@ -178,7 +178,7 @@ FlightEnd BoundFlightEnd(const Workspace& ws, const std::vector<Sight>& sights, 
   // Unbounded: the moment may lie beyond every frame looked at, so up to two presented frames
   // further is allowed for.
   if (!bounded) outer = std::max<size_t>(sights.size(), 1) - 1 + 2 * Stride(ws);
-  end.hidden = outer > held + 1;
+  end.hidden = bounded && outer > held + 1;
   end.clipFrame = nodeClipFrame + direction * int(held);
   const auto at = [&](size_t i) { return SecondsOfClipFrame(ws, nodeClipFrame + direction * int(i)); };
   // A covered place is taken for the ball hidden in flight: the ball leaves the hand at the
@@ -186,7 +186,7 @@ FlightEnd BoundFlightEnd(const Workspace& ws, const std::vector<Sight>& sights, 
   // track's places a frame or more back, so what moves along those places and covers them is
   // the hand following the ball. The moment is then between the last covered frame and the
   // empty one; the range keeps every frame from the ball's last sight on.
-  end.seconds = (at(outer) + at(outer - 1)) / 2;
+  end.seconds = bounded ? (at(outer) + at(outer - 1)) / 2 : (at(outer) + at(held)) / 2;
   end.earliest = std::min(at(held), at(outer));
   end.latest = std::max(at(held), at(outer));
   return end;
