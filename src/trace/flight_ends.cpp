@@ -16,6 +16,9 @@ namespace {
 
 int Stride(const Workspace& ws) { return std::max(1, ws.m_nFrameStride); }
 
+// Clip frames beyond this are none a clip has (about 100 days at 240 frames per second).
+constexpr double kLatestClipFrame = 2e9;
+
 // Presented frame (fractional) of a clip frame, and the clip frame of a presented one.
 double PresentedOf(const Workspace& ws, int clipFrame) { return 1.0 + double(clipFrame - 1) / Stride(ws); }
 int ClipFrameOf(const Workspace& ws, float presented) { return 1 + int(std::lround((presented - 1) * Stride(ws))); }
@@ -196,6 +199,10 @@ FlightTiming TimingFromNodes(const Workspace& ws) {
   FlightTiming t;
   const std::vector<CandidateRecord>& nodes = ws.tables.vtrNodeInformation;
   if (nodes.size() < 2 || !(ws.m_fFrameRate > 0)) return t;
+  // An imported table may hold any frames: a flight is timed only between clip frames there
+  // can be, first before last.
+  const float first = nodes.front().Frame, last = nodes.back().Frame;
+  if (!(first >= 1 && last > first && (double(last) - 1) * Stride(ws) < kLatestClipFrame)) return t;
   t.nodes = int(nodes.size());
   t.firstNode = nodes.front().Frame;
   t.lastNode = nodes.back().Frame;
@@ -238,12 +245,19 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
   for (std::vector<Look>* looks : {&release, &plate})
     for (Look& l : *looks) l.box = BoxAround(ws.m_nWidth, ws.m_nHeight, l.at, window);
 
-  // One pass through the clip, keeping only the windows looked at.
+  // One pass through the clip, keeping only the windows looked at; the frames between are
+  // stepped over.
+  std::vector<int> wanted = {referenceClip};
+  for (std::vector<Look>* looks : {&release, &plate})
+    for (const Look& l : *looks) wanted.push_back(l.clipFrame);
+  std::sort(wanted.begin(), wanted.end());
+  wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
   ImageBuffer picture(ws.m_nWidth, ws.m_nHeight);
-  const int lastNeeded = std::max(plate.back().clipFrame, referenceClip);
   bool referenceSeen = false;
-  for (int c = 1; c <= lastNeeded; ++c) {
-    if (c > 1 && !clip.Step(1)) break;  // the clip ends here
+  int onScreen = 1;
+  for (int c : wanted) {
+    if (c > onScreen && !clip.Step(c - onScreen)) break;  // the clip ends before c
+    onScreen = c;
     if (!Capture(clip, picture)) return timing;
     for (std::vector<Look>* looks : {&release, &plate})
       for (Look& l : *looks) {

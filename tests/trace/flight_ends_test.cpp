@@ -142,3 +142,30 @@ TEST(FlightEnds, FromTheNodesAloneEachEndIsWithinAPresentedFrame) {
   EXPECT_FALSE(CurrentFlightTiming(t.ws).valid);
   EXPECT_FALSE(SpeedsOfTiming(CurrentFlightTiming(t.ws)).valid);
 }
+
+TEST(FlightEnds, NodesNoClipCanHoldAreNotTimedAndTimeFlightWithoutAVideoKeepsToTheNodes) {
+  struct Case {
+    const char* what;
+    float first, last;
+  } const cases[] = {
+      {"frames before the clip's first", -5, 10}, {"the last before the first", 20, 10},
+      {"one frame", 10, 10},                       {"not a number", NAN, 10},
+      {"beyond any clip", 10, 3e9f},
+  };
+  for (const Case& c : cases) {
+    TestWorkspace t;
+    t.ws.tables.vtrNodeInformation = {{0, c.first, 10, 10}, {1, (c.first + c.last) / 2, 20, 12}, {2, c.last, 30, 14}};
+    t.ws.tables.vtr3DCoordinate = {{0, 0, 1.4752f, 0}};
+    CmdTimeFlight(t.ws);
+    EXPECT_FALSE(t.ws.m_flightTiming.valid) << c.what;
+    EXPECT_FALSE(ReleaseAndPlateSpeeds(t.ws).valid) << c.what;
+  }
+  TestWorkspace t;
+  t.ws.m_szVideoFile = "/nonexistent/pitch.avi";
+  for (int f = 21; f <= 34; ++f) t.ws.tables.vtrNodeInformation.push_back({0, float(f), 10.0f * f, 100});
+  CmdTimeFlight(t.ws);
+  ASSERT_TRUE(t.ws.m_flightTiming.valid);
+  EXPECT_FALSE(t.ws.m_flightTiming.fromClipFrames);
+  // No 3D table, no speeds to show.
+  EXPECT_FALSE(ReleaseAndPlateSpeeds(t.ws).valid);
+}
