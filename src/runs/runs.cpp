@@ -113,7 +113,7 @@ RunResult AutomaticFromTheStart(Workspace& ws) {
   CmdRelate(ws);
   CmdGetRoute(ws);
   CmdMakeSpline(ws);
-  CmdTimeFlight(ws);
+  TimeFlightOnTheVideo(ws, false);  // Result Picture rewinds the video next
   CmdGet3D(ws);
   CmdResultPicture(ws);
   DisplayAsPrimary(ws, "Result Picture");
@@ -189,7 +189,7 @@ void ManualRun(Workspace& ws) {
   ws.m_bFineTune = true;
   ws.UpdateData(false);
   CmdMakeSpline(ws);
-  CmdTimeFlight(ws);
+  TimeFlightOnTheVideo(ws, false);
   CmdGet3D(ws);
   CmdResultPicture(ws);
   DisplayAsPrimary(ws, "Result Picture");

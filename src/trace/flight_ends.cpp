@@ -5,10 +5,11 @@
 // presented ones. Each end is bounded by the outermost clip frame that still shows the ball
 // and the next one that shows neither the ball nor anything that could hide it.
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "trace/trace.h"
-#include "video/ffmpeg_media.h"
+#include "video/media.h"
 #include "video/video.h"
 #include "workspace/frame_times.h"
 
@@ -293,16 +294,23 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
   return timing;
 }
 
-void CmdTimeFlight(Workspace& ws) {
+void TimeFlightOnTheVideo(Workspace& ws, bool keepPlace) {
   ws.UpdateData(true);
   ws.m_flightTiming = TimingFromNodes(ws);
-  if (!ws.m_flightTiming.valid || ws.m_szVideoFile.empty()) return;
-  // A source of its own: the video on screen and the analysis's place in it stay as they are.
-  FfmpegMediaSource::Failure failure;
-  std::unique_ptr<FfmpegMediaSource> clip = FfmpegMediaSource::Open(ws.m_szVideoFile, &failure, 1);
-  if (!clip || !clip->ShowFirstFrame(&failure)) return;
-  ws.m_flightTiming = LookAtFlightEnds(ws, *clip);
+  if (!ws.m_flightTiming.valid || !ws.m_bVideoOpen || !ws.m_pMedia) return;
+  // The open video itself, read from its start: a second decoder would hold frames of its own
+  // (a hundred megabytes and more for a 4K clip).
+  MediaSource& clip = *ws.m_pMedia;
+  const bool ended = ws.m_bStepFailed;
+  if (clip.Rewind() && clip.Step(1)) ws.m_flightTiming = LookAtFlightEnds(ws, clip);
+  if (!keepPlace) return;
+  // Back to the frame on screen, and past the clip's end again when it was there.
+  const long long place = 1 + (long long)(std::max(ws.m_nFrameNumber, 1) - 1) * Stride(ws);
+  ws.m_hr = clip.Rewind() && clip.Step(int(std::min<long long>(place, INT_MAX))) ? S_OK : E_FAIL;
+  if (ended) clip.Step(1);
 }
+
+void CmdTimeFlight(Workspace& ws) { TimeFlightOnTheVideo(ws, true); }
 
 FlightTiming CurrentFlightTiming(const Workspace& ws) {
   const std::vector<CandidateRecord>& nodes = ws.tables.vtrNodeInformation;

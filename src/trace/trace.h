@@ -178,8 +178,11 @@ FlightTiming TimingFromNodes(const Workspace& ws);
 // Looks at the clip frames near both ends of the nodes in clip, a source that shows the
 // clip's first frame; each end the clip cannot tell is timed from its node alone.
 FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip);
-// "Time Flight": LookAtFlightEnds on the open video's file, into m_flightTiming. Writes no
-// table.
+// LookAtFlightEnds on the open video, into m_flightTiming; writes no table. With keepPlace
+// the video is put back on the frame it showed; without, it is left anywhere, for a caller
+// that rewinds it next (Result Picture does).
+void TimeFlightOnTheVideo(Workspace& ws, bool keepPlace);
+// "Time Flight": TimeFlightOnTheVideo, keeping the video's place.
 void CmdTimeFlight(Workspace& ws);
 // m_flightTiming when it was made for the current nodes, else TimingFromNodes.
 FlightTiming CurrentFlightTiming(const Workspace& ws);
