@@ -10,6 +10,8 @@
 #include "sample_accuracy.h"
 #include "trace/trace.h"
 #include "video/clip_writer.h"
+#include "video/video.h"
+#include "workspace/buttons.h"
 #include "workspace/parameters.h"
 
 namespace {
@@ -136,4 +138,43 @@ TEST(FlightTiming, Get3DTakesTheTimedEndsOnlyWhenAsked) {
   EXPECT_EQ(timed.front().mSec, 0);
   EXPECT_NEAR(timed.back().mSec, parts.back().mSec, 1);
   EXPECT_EQ(timed[3].X, parts[3].X);
+}
+
+TEST(FlightTiming, TheButtonPutsTheVideoBackOnTheFrameItShowed) {
+  SampleOptions sample;
+  sample.releasePhase = 0.3;
+  TempDir dir;
+  std::string error;
+  ASSERT_TRUE(WriteSampleClip(dir.File("sample.avi"), sample, &error)) << error;
+  TestWorkspace t;
+  AnalyzeOptions options;
+  options.video = dir.File("sample.avi");
+  options.out = dir.File("out");
+  options.quiet = true;
+  ASSERT_EQ(Analyze(t.ws, t.ui, options), 0);
+  const FlightTiming timed = t.ws.m_flightTiming;
+  ASSERT_TRUE(timed.fromClipFrames);
+
+  struct Case {
+    int frame;  // the frame on screen; 0: past the clip's end
+  } const cases[] = {{1}, {12}, {0}};
+  for (const Case& c : cases) {
+    Stop(t.ws);
+    if (c.frame > 1) StepFrames(t.ws, c.frame - 1, 20);
+    if (c.frame == 0)
+      while (!t.ws.m_bStepFailed) StepFrames(t.ws, 1, 20);
+    const int number = t.ws.m_nFrameNumber;
+    ImageBuffer before(t.ws.m_nWidth, t.ws.m_nHeight), after(t.ws.m_nWidth, t.ws.m_nHeight);
+    ASSERT_TRUE(CaptureFrame(t.ws, before));
+    t.ws.m_flightTiming = FlightTiming{};
+    FindButton("Time Flight")->command(t.ws);
+    EXPECT_EQ(t.ws.m_flightTiming.release.seconds, timed.release.seconds) << c.frame;
+    EXPECT_EQ(t.ws.m_flightTiming.plate.seconds, timed.plate.seconds) << c.frame;
+    EXPECT_EQ(t.ws.m_nFrameNumber, number) << c.frame;
+    ASSERT_TRUE(CaptureFrame(t.ws, after));
+    EXPECT_EQ(before.bytes, after.bytes) << c.frame;
+    // The next step goes on from there: to the next frame, or fails past the end.
+    StepFrames(t.ws, 1, 20);
+    EXPECT_EQ(t.ws.m_bStepFailed, c.frame == 0) << c.frame;
+  }
 }
