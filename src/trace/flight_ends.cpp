@@ -178,7 +178,7 @@ FlightEnd BoundFlightEnd(const Workspace& ws, const std::vector<Sight>& sights, 
     if (sights[i] == Sight::Empty) outer = i, bounded = true;
   }
   FlightEnd end;
-  end.cutOff = !bounded;
+  end.cutOff = end.unbounded = !bounded;
   // Unbounded: the moment may lie beyond every frame looked at, so up to two presented frames
   // further is allowed for.
   if (!bounded) outer = std::max<size_t>(sights.size(), 1) - 1 + 2 * Stride(ws);

@@ -9,6 +9,7 @@ struct FlightEnd {
   double seconds = NAN, earliest = NAN, latest = NAN;
   int clipFrame = 0;       // the clip frame nearest this end that holds the ball
   bool cutOff = false;     // the clip starts (ends) while the ball is still in flight
+  bool unbounded = false;  // no frame looked at bounds this end (cut off, or its place stays covered)
   bool hidden = false;     // frames next to this end where something covers the ball's place
 };
 
