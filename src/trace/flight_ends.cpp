@@ -228,8 +228,9 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
   const std::vector<CandidateRecord>& nodes = ws.tables.vtrNodeInformation;
   if (!timing.valid || ws.m_nWidth <= 0 || ws.m_nHeight <= 0) return timing;
   // Three presented frames beyond each end: the release frame lost to the hand, one frame in
-  // which the hand may hide the ball, and the frame that bounds the moment.
-  const int reach = 3 * Stride(ws);
+  // which the hand may hide the ball, and the frame that bounds the moment. (Up to 192 clip
+  // frames: beyond 2,000 frames a second an end that far is left unbounded.)
+  const int reach = 3 * std::min(Stride(ws), 64);
   const int firstClip = ClipFrameOf(ws, timing.firstNode), lastClip = ClipFrameOf(ws, timing.lastNode);
   // The reference: the middle node's frame, in which the ball is far from both ends.
   const int referenceClip = ClipFrameOf(ws, nodes[nodes.size() / 2].Frame);
@@ -272,10 +273,10 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
   auto bound = [&](const std::vector<Look>& looks, int nodeClip, int direction, bool clipStartsWithin,
                    FlightEnd* end) {
     const Look& node = looks[0];
-    if (!node.seen) return;
+    if (!node.seen) return false;
     const CurvePoint n = node.Local();
     const SightTest t = SightTestOf(ws, BallPixelsAt(node.frame, node.reference, n.x, n.y, window));
-    if (t.ballPixels < 3) return;  // no ball to be seen at the node itself: the node alone tells
+    if (t.ballPixels < 3) return false;  // no ball to be seen at the node itself: the node alone tells
     std::vector<Sight> sights = {Sight::Ball};
     for (size_t i = 1; i < looks.size() && looks[i].seen; ++i) {
       const CurvePoint p = looks[i].Local();
@@ -286,10 +287,11 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     const bool atEdge = sights.size() < looks.size() || clipStartsWithin;
     *end = BoundFlightEnd(ws, sights, nodeClip, direction);
     if (end->cutOff && !atEdge) end->cutOff = false;
+    return true;
   };
-  bound(release, firstClip, -1, firstClip - reach < 1, &timing.release);
-  bound(plate, lastClip, +1, false, &timing.plate);
-  timing.fromClipFrames = true;
+  const bool releaseLooked = bound(release, firstClip, -1, firstClip - reach < 1, &timing.release);
+  const bool plateLooked = bound(plate, lastClip, +1, false, &timing.plate);
+  timing.fromClipFrames = releaseLooked && plateLooked;
   timing.valid = timing.plate.seconds > timing.release.seconds;
   return timing;
 }

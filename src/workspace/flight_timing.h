@@ -15,7 +15,8 @@ struct FlightEnd {
 
 struct FlightTiming {
   bool valid = false;
-  bool fromClipFrames = false;  // the clip's own frames were looked at near both ends
+  bool fromClipFrames = false;  // the clip's own frames were looked at near both ends (else at
+                                // one or none; the other is timed from its node)
   FlightEnd release, plate;
   // The nodes it was made for: other nodes make it stale.
   int nodes = 0;
