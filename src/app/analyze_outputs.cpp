@@ -161,6 +161,8 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   const FlightTiming timing = CurrentFlightTiming(ws);
   o["release_seconds"] = s.valid ? Figure(s.releaseSeconds) : null;
   o["plate_seconds"] = s.valid ? Figure(s.plateSeconds) : null;
+  o["release_seconds_range"] = s.valid ? QJsonValue(FigureRange(timing.release.earliest, timing.release.latest)) : null;
+  o["plate_seconds_range"] = s.valid ? QJsonValue(FigureRange(timing.plate.earliest, timing.plate.latest)) : null;
   o["flight_seconds"] = s.valid ? Figure(s.flightSeconds) : null;
   o["flight_seconds_range"] = s.valid ? QJsonValue(FigureRange(s.shortestFlight, s.longestFlight)) : null;
   o["timing"] = !s.valid ? null : timing.fromClipFrames ? "clip frames at the ends" : "nodes";

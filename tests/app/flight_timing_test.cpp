@@ -64,6 +64,8 @@ TEST(FlightTiming, TheTruthLiesWithinTheBoundsAtEveryRateAndPhase) {
                 summary["plate_seconds"].toDouble() - summary["release_seconds"].toDouble(), 0.0015)
         << what;
     EXPECT_TRUE(Within(summary, "flight_seconds_range", truth["flight_seconds"].toDouble())) << what;
+    EXPECT_TRUE(Within(summary, "release_seconds_range", truth["release_seconds"].toDouble())) << what;
+    EXPECT_TRUE(Within(summary, "plate_seconds_range", truth["plate_seconds"].toDouble())) << what;
     for (const char* speed : {"release_speed_mps", "plate_speed_mps", "release_speed_mph", "plate_speed_mph"})
       EXPECT_TRUE(Within(summary, (std::string(speed) + "_range").c_str(), truth[speed].toDouble()))
           << what << ": " << speed << " " << truth[speed].toDouble();
