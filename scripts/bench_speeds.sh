@@ -4,7 +4,8 @@
 # and 240, and clips in which the hand still covers the ball in the release frame. Each pitch
 # has a speed of its own (--seed). Prints, per set, the mean and the median and worst |error|
 # of both speeds, and how many truths lie inside their range, for the timing of the flight's
-# ends and, beside it, for the old one (the drag law pinned to the first and the last node, a
+# ends (and how far its release and plate times are from the true ones) and, beside it, for the
+# old one (the drag law pinned to the first and the last node, a
 # range of one presented frame either way).
 set -eu
 cd "$(dirname "$0")/.."
@@ -72,6 +73,10 @@ for name in sorted(os.listdir(work)):
                 rrange[0] <= tr <= rrange[1], prange[0] <= tp <= prange[1])
     row["new"].append(entry(out["release_speed_mps"], out["plate_speed_mps"],
                             out["release_speed_mps_range"], out["plate_speed_mps_range"]))
+    # The ends' times against the truth, in frames of the clip.
+    rate = truth["frames_per_second"]
+    row.setdefault("times", []).append(((out["release_seconds"] - truth["release_seconds"]) * rate,
+                                        (out["plate_seconds"] - truth["plate_seconds"]) * rate))
     # The old timing: the drag law from the first to the last node, one presented frame either way.
     fps, k = out["frame_rate"], out["frame_stride"]
     frame = k / 29.97 if abs(fps - 29.97) <= 0.2997 else k / fps
@@ -95,4 +100,8 @@ for s in sorted(sets, key=lambda s: order.index(s) if s in order else 99):
     print("%-10s %2d clips%s" % (s, row["n"], " (%d without a flight)" % row["lost"] if row["lost"] else ""))
     print("  timed ends: " + figures(row["new"]))
     print("  old timing: " + figures(row["old"]))
+    if row.get("times"):
+        r = [abs(t[0]) for t in row["times"]]; p = [abs(t[1]) for t in row["times"]]
+        print("  timed ends against the true moments, in clip frames: release median %.2f, worst %.2f; "
+              "plate median %.2f, worst %.2f" % (statistics.median(r), max(r), statistics.median(p), max(p)))
 EOF
