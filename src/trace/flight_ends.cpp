@@ -207,18 +207,20 @@ FlightTiming TimingFromNodes(const Workspace& ws) {
   t.nodes = int(nodes.size());
   t.firstNode = nodes.front().Frame;
   t.lastNode = nodes.back().Frame;
-  // Nothing is known of the clip frames between the presented ones: each end lies within one
-  // presented frame outside its node.
-  const std::vector<Sight> unseen(size_t(Stride(ws)), Sight::Covered);
-  std::vector<Sight> sights = {Sight::Ball};
-  sights.insert(sights.end(), unseen.begin(), unseen.end() - 1);
-  sights.push_back(Sight::Empty);
-  t.release = BoundFlightEnd(ws, sights, ClipFrameOf(ws, t.firstNode), -1);
-  t.plate = BoundFlightEnd(ws, sights, ClipFrameOf(ws, t.lastNode), +1);
-  t.release.hidden = t.plate.hidden = false;
-  // Between the presented frames the ball is in sight for all the nodes say: each moment is
-  // anywhere within its presented frame, estimated at its middle.
-  for (FlightEnd* e : {&t.release, &t.plate}) e->seconds = (e->earliest + e->latest) / 2;
+  // Nothing is known of the frames outside the nodes: each moment is anywhere within the
+  // presented frame outside its node, estimated at its middle.
+  auto fromNode = [&](float node, int direction) {
+    FlightEnd e;
+    e.clipFrame = ClipFrameOf(ws, node);
+    const double a = SecondsOfClipFrame(ws, e.clipFrame);
+    const double b = SecondsOfClipFrame(ws, e.clipFrame + direction * Stride(ws));
+    e.earliest = std::min(a, b);
+    e.latest = std::max(a, b);
+    e.seconds = (a + b) / 2;
+    return e;
+  };
+  t.release = fromNode(t.firstNode, -1);
+  t.plate = fromNode(t.lastNode, +1);
   t.valid = t.plate.seconds > t.release.seconds;
   return t;
 }
