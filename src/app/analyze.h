@@ -73,9 +73,6 @@ struct AnalysisSummary {
 bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSummary* summary,
                           std::string* error);
 
-// The drag model's speeds with their range, in the clip's time base.
-FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws);
-
 // What makes this reconstruction doubtful (nothing when there is none).
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames);
 

@@ -71,18 +71,15 @@ std::string CoordinateCsv(const std::vector<SpacePoint>& rows) {
 
 bool PlotPng(const Workspace& ws, std::string* png, std::string* error) {
   PreparePlotting();
-  const FlightSpeeds range = ReleaseAndPlateSpeeds(ws);
-  // The speed at any depth scales with the inverse flight time, as the ends' speeds do.
-  const float lowShare = range.valid ? range.releaseLow / range.release : NAN;
-  const float highShare = range.valid ? range.releaseHigh / range.release : NAN;
+  const FlightSpeeds s = ReleaseAndPlateSpeeds(ws);
+  // Along the drag law the speed falls by e for every DRAG_LENGTH of depth, at whatever speed
+  // the ball was released; the range scales the same way.
   std::vector<SpeedSample> speeds;
-  const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
-  const std::vector<SpacePoint>& rows = ws.tables.vtr3DCoordinate;
-  for (size_t i = 0; i < rows.size() && i < spline.size(); ++i) {
-    const float v = DragSpeedAtFrame(spline, spline[i].Frame, SecondsPerFrame(ws));
-    speeds.push_back({rows[i].Z, v, v * lowShare, v * highShare});
+  for (const SpacePoint& row : ws.tables.vtr3DCoordinate) {
+    const float share = s.valid ? std::exp(-(row.Z - Z_START) / DRAG_LENGTH) : NAN;
+    speeds.push_back({row.Z, s.release * share, s.releaseLow * share, s.releaseHigh * share});
   }
-  return DrawTrajectoryPlot(rows, speeds, png, error);
+  return DrawTrajectoryPlot(ws.tables.vtr3DCoordinate, speeds, png, error);
 }
 
 }  // namespace
@@ -119,11 +116,6 @@ std::vector<std::string> AnalysisOutputNames() {
   return names;
 }
 
-FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws) {
-  if (ws.tables.vtr3DCoordinate.empty()) return FlightSpeeds{};
-  return FlightSpeedsOf(ws.tables.vtrSplineCoordinate, SecondsPerFrame(ws));
-}
-
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
   if (ws.tables.vtr3DCoordinate.empty()) return {};
   FlightFacts facts;
@@ -132,6 +124,8 @@ std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
   facts.pitcher = ws.m_fPitcherMark;
   facts.catcher = ws.m_fCatcherMark;
   facts.clipFrames = clipFrames;
+  const FlightTiming timing = CurrentFlightTiming(ws);
+  facts.timing = &timing;
   const FlightSpeeds speeds = ReleaseAndPlateSpeeds(ws);
   if (speeds.valid) facts.releaseMetresPerSecond = speeds.release;
   return FlightWarnings(facts);
@@ -163,6 +157,15 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   o["spline_rows"] = qint64(t.vtrSplineCoordinate.size());
   o["rows_3d"] = qint64(t.vtr3DCoordinate.size());
   o["flight_ms"] = found ? QJsonValue(t.vtr3DCoordinate.back().mSec) : null;
+  // The timed flight: seconds from the clip's first frame, and the flight time's uncertainty.
+  const FlightTiming timing = CurrentFlightTiming(ws);
+  o["release_seconds"] = s.valid ? Figure(s.releaseSeconds) : null;
+  o["plate_seconds"] = s.valid ? Figure(s.plateSeconds) : null;
+  o["release_seconds_range"] = s.valid ? QJsonValue(FigureRange(timing.release.earliest, timing.release.latest)) : null;
+  o["plate_seconds_range"] = s.valid ? QJsonValue(FigureRange(timing.plate.earliest, timing.plate.latest)) : null;
+  o["flight_seconds"] = s.valid ? Figure(s.flightSeconds) : null;
+  o["flight_seconds_range"] = s.valid ? QJsonValue(FigureRange(s.shortestFlight, s.longestFlight)) : null;
+  o["timing"] = !s.valid ? null : timing.fromClipFrames ? "clip frames at the ends" : "nodes";
   o["release_speed_mps"] = speed(s.release, 1);
   o["plate_speed_mps"] = speed(s.plate, 1);
   o["release_speed_mph"] = speed(s.release, mph);

@@ -31,11 +31,15 @@ const Subcommand kSubcommands[] = {
      "The whole script is read first: an unknown verb, name, button or table exits 2 before\n"
      "anything runs; a command that fails stops the script with exit 1.\n",
      false, RunCommand},
-    {"sample", "zelvaro sample OUT.avi [--noise] [--static-object] [--fps N]",
+    {"sample", "zelvaro sample OUT.avi [--noise] [--static-object] [--fps N] [--release-phase F] [--seed N] "
+               "[--hand-covers-ball]",
      "Writes the built-in synthetic pitch clip (320 x 240, two seconds) and its truth file.\n"
      "  --noise           a camera's noise in every frame\n"
      "  --static-object   a still white object beside the flight\n"
-     "  --fps N           the same two seconds at N frames per second (1 to 1000; default 29.97)\n",
+     "  --fps N           the same two seconds at N frames per second (1 to 1000; default 29.97)\n"
+     "  --release-phase F the release F of a frame after a frame (0 <= F < 1; default: on frame 20)\n"
+     "  --seed N          a pitch of another speed (0: the pitch as drawn)\n"
+     "  --hand-covers-ball  the hand over the ball for a 29.97th of a second after the release\n",
      false, SampleCommand},
     {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet] [--verbose]",
      "Analyses one pitch: both passes, the spline, the 3D flight and the result picture, and\n"

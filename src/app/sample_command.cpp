@@ -1,6 +1,8 @@
-// `zelvaro sample OUT.avi [--noise] [--static-object] [--fps N]`: the built-in synthetic pitch
-// clip.
+// `zelvaro sample OUT.avi [--noise] [--static-object] [--fps N] [--release-phase F] [--seed N]
+// [--hand-covers-ball]`: the built-in synthetic pitch clip.
 #include <cctype>
+#include <charconv>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -10,8 +12,16 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: zelvaro sample OUT.avi [--noise] [--static-object] [--fps N]\n";
+  std::cerr << "usage: zelvaro sample OUT.avi [--noise] [--static-object] [--fps N] [--release-phase F] [--seed N]\n"
+               "                            [--hand-covers-ball]\n";
   return 2;
+}
+
+// A plain decimal number, read without the C locale.
+bool ParseNumber(const char* text, double* value) {
+  const char* end = text + std::strlen(text);
+  const auto r = std::from_chars(text, end, *value);
+  return r.ec == std::errc() && r.ptr == end && end != text;
 }
 
 bool EndsWithAvi(const std::string& path) {
@@ -40,6 +50,27 @@ int SampleCommand(int argc, char** argv) {
         return Usage();
       }
       ++i;
+    } else if (word == "--release-phase") {
+      double phase = -1;
+      if (i + 1 >= argc || !ParseNumber(argv[i + 1], &phase) || !(phase >= 0 && phase < 1)) {
+        std::cerr << "zelvaro: sample: --release-phase takes where between two frames the release falls, "
+                     "from 0 up to (not including) 1\n";
+        return Usage();
+      }
+      options.releasePhase = phase;
+      ++i;
+    } else if (word == "--seed") {
+      unsigned long long seed = 0;
+      const char* text = i + 1 < argc ? argv[i + 1] : "";
+      const auto r = std::from_chars(text, text + std::strlen(text), seed);
+      if (i + 1 >= argc || r.ec != std::errc() || *r.ptr != '\0' || seed > 0xFFFFFFFFULL) {
+        std::cerr << "zelvaro: sample: --seed takes a whole number from 0 to 4294967295 (0: the pitch as drawn)\n";
+        return Usage();
+      }
+      options.seed = unsigned(seed);
+      ++i;
+    } else if (word == "--hand-covers-ball") {
+      options.handCoversBall = true;
     } else if (!word.empty() && word[0] == '-') {
       std::cerr << "zelvaro: sample: unknown option " << word << '\n';
       return Usage();

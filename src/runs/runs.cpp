@@ -113,6 +113,7 @@ RunResult AutomaticFromTheStart(Workspace& ws) {
   CmdRelate(ws);
   CmdGetRoute(ws);
   CmdMakeSpline(ws);
+  TimeFlightOnTheVideo(ws, false);  // Result Picture rewinds the video next
   CmdGet3D(ws);
   CmdResultPicture(ws);
   DisplayAsPrimary(ws, "Result Picture");
@@ -154,6 +155,7 @@ RunResult AutomaticRun(Workspace& ws) {
   // "&Finished": the amended nodes make the final spline and 3D flight.
   ws.m_bAmendMode = false;
   CmdMakeSpline(ws);
+  CmdTimeFlight(ws);
   CmdGet3D(ws);
   SetCaption(ws, ws.m_strAutomaticCaption, kButtonAutomatic, "&Automatic");
   RunResult result = Outcome(ws, RunResult{});
@@ -189,6 +191,7 @@ void ManualRun(Workspace& ws) {
   ws.m_bFineTune = true;
   ws.UpdateData(false);
   CmdMakeSpline(ws);
+  TimeFlightOnTheVideo(ws, false);
   CmdGet3D(ws);
   CmdResultPicture(ws);
   DisplayAsPrimary(ws, "Result Picture");

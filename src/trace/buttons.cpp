@@ -7,6 +7,7 @@ std::vector<Button> TraceButtons() {
       {"Relate", CmdRelate},
       {"Get Route", CmdGetRoute},
       {"Make Spline", CmdMakeSpline},
+      {"Time Flight", CmdTimeFlight},
       {"Get 3D", [](Workspace& ws) { CmdGet3D(ws); }},
       {"Result Picture", [](Workspace& ws) { CmdResultPicture(ws); }},
   };

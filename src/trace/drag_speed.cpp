@@ -24,3 +24,42 @@ float SecondsPerFrame(float framesPerSecond, int stride) {
 }
 
 float SecondsPerFrame(const Workspace& ws) { return SecondsPerFrame(ws.m_fFrameRate, ws.m_nFrameStride); }
+
+namespace {
+
+// The drag law through depth Z_START and Z_END a flight of `seconds` apart: its speed at the
+// release, L (E - 1) / T, and at the plate, E times less. Only the flight time matters.
+double ReleaseSpeedOfFlight(double seconds) {
+  const double E = std::exp(double(Z_END - Z_START) * double(DRAG_FACTOR));
+  return seconds > 0 ? double(DRAG_LENGTH) * (E - 1) / seconds : NAN;
+}
+
+}  // namespace
+
+FlightSpeeds SpeedsOfTiming(const FlightTiming& timing) {
+  FlightSpeeds s;
+  if (!timing.valid) return s;
+  const double E = std::exp(double(Z_END - Z_START) * double(DRAG_FACTOR));
+  const double T = timing.plate.seconds - timing.release.seconds;
+  // Each end lies within its bounds, so the flight time within theirs.
+  const double shortest = timing.plate.earliest - timing.release.latest;
+  const double longest = timing.plate.latest - timing.release.earliest;
+  s.releaseSeconds = timing.release.seconds;
+  s.plateSeconds = timing.plate.seconds;
+  s.flightSeconds = T;
+  s.shortestFlight = shortest;
+  s.longestFlight = longest;
+  s.release = float(ReleaseSpeedOfFlight(T));
+  s.releaseLow = float(ReleaseSpeedOfFlight(longest));
+  s.releaseHigh = float(ReleaseSpeedOfFlight(shortest));  // NaN when the flight may take no time
+  s.plate = float(s.release / E);
+  s.plateLow = float(s.releaseLow / E);
+  s.plateHigh = float(s.releaseHigh / E);
+  s.valid = std::isfinite(s.release) && std::isfinite(s.plate);
+  return s;
+}
+
+FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws) {
+  if (ws.tables.vtr3DCoordinate.empty()) return FlightSpeeds{};
+  return SpeedsOfTiming(CurrentFlightTiming(ws));
+}

@@ -1,6 +1,7 @@
 // How far a reconstruction can be trusted: the speeds' range for a flight time known to about
 // a frame, and the warnings for what makes a result doubtful.
 #include <cstdio>
+#include <utility>
 
 #include "trace/trace.h"
 
@@ -99,5 +100,17 @@ std::vector<std::string> FlightWarnings(const FlightFacts& facts) {
   if (!spline.empty() && facts.clipFrames > 0 && spline.back().Frame >= float(facts.clipFrames))
     warnings.push_back(Sentence("The flight ends in the clip's last frame (frame %.0f): its end may be cut off.",
                                 facts.clipFrames));
+  if (const FlightTiming* t = facts.timing; t && t->valid) {
+    if (t->release.cutOff)
+      warnings.push_back("The ball is already in flight in the clip's first frame: the release is not in the clip, so "
+                         "its time is a guess and the speeds' range is widened.");
+    if (t->plate.cutOff)
+      warnings.push_back("The ball is still in flight in the clip's last frame: the plate is not in the clip, so its "
+                         "time is a guess and the speeds' range is widened.");
+    for (const auto& [end, name] : {std::pair{&t->release, "release"}, std::pair{&t->plate, "plate"}})
+      if (end->unbounded && !end->cutOff)
+        warnings.push_back(std::string("Something covers the ball's place in every frame looked at next to the ") +
+                           name + ": its time is a guess and the speeds' range is widened.");
+  }
   return warnings;
 }

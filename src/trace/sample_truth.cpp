@@ -14,6 +14,13 @@ std::string Number(double value) {
   return std::string(text, end);
 }
 
+// Times to the microsecond: a frame at 240 frames per second is 4 ms.
+std::string Precise(double value) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
+  return std::string(text, end);
+}
+
 std::string Quoted(const std::string& text) {
   std::string out = "\"";
   for (char c : text) {
@@ -50,7 +57,8 @@ std::string Sighting(const BallSighting& b, bool withFrame) {
 
 std::string SampleTruthJson(const SampleOptions& options, const std::string& video) {
   // What the drag model gives for the flight as drawn, from the hand to the glove.
-  const float release = float(SampleReleaseSeconds()), arrival = float(SampleReleaseSeconds() + SampleFlightSeconds());
+  const double releaseSeconds = SampleReleaseSeconds(options), flightSeconds = SampleFlightSeconds(options);
+  const float release = float(releaseSeconds), arrival = float(releaseSeconds + flightSeconds);
   const float tau = DragTimeOffset(release, arrival);
   const double releaseSpeed = DRAG_LENGTH / (release + tau), plateSpeed = DRAG_LENGTH / (arrival + tau);
   const double mph = 3600.0 / 1609.344;
@@ -64,8 +72,12 @@ std::string SampleTruthJson(const SampleOptions& options, const std::string& vid
           "frames count every frame of the clip (with a stride of k the program's frame f is the clip's frame "
           "1 + (f - 1) k); x from the left edge and y from the bottom edge in pixels, pixel (i, j) covering "
           "[i, i+1) x [j, j+1)\",\n";
-  json += "  \"release_seconds\": " + Number(SampleReleaseSeconds()) + ",\n";
-  json += "  \"flight_seconds\": " + Number(SampleFlightSeconds()) + ",\n";
+  json += "  \"release_seconds\": " + Precise(releaseSeconds) + ",\n";
+  json += "  \"plate_seconds\": " + Precise(releaseSeconds + flightSeconds) + ",\n";
+  json += "  \"flight_seconds\": " + Precise(flightSeconds) + ",\n";
+  json += "  \"release_phase\": " + (options.releasePhase < 0 ? std::string("null") : Number(options.releasePhase)) + ",\n";
+  json += "  \"seed\": " + std::to_string(options.seed) + ",\n";
+  json += std::string("  \"hand_covers_ball\": ") + (options.handCoversBall ? "true" : "false") + ",\n";
   json += "  \"release_speed_mps\": " + Number(releaseSpeed) + ",\n";
   json += "  \"plate_speed_mps\": " + Number(plateSpeed) + ",\n";
   json += "  \"release_speed_mph\": " + Number(releaseSpeed * mph) + ",\n";

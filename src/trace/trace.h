@@ -11,6 +11,8 @@
 
 #include "workspace/workspace.h"
 
+class MediaSource;
+
 // --- constants of the pitch (single precision, bit for bit) ---
 inline constexpr float FRAME_TIME = 1.0f / 29.97f;  // seconds per frame: 0.0333667025
 inline constexpr float Z_START = 1.4752f;           // metres from the pitcher at the first sample
@@ -102,7 +104,12 @@ void CmdMakeSpline(Workspace& ws);  // "Make Spline"
 // frameTime is the seconds from one frame to the next (SecondsPerFrame).
 bool ConvertTo3D(const std::vector<PlanePoint>& spline, const PositionRect& pitcher, int height, float frameTime,
                  std::vector<SpacePoint>* points);
-bool CmdGet3D(Workspace& ws);  // "Get 3D"
+// The same law put through Z_START at the timed release and Z_END at the timed plate, each
+// sample at its frame's time (FrameTimeSeconds): the release and the plate fall between
+// samples, outside the first and the last. False, leaving *points, as above.
+bool ConvertTo3DTimed(const Workspace& ws, const FlightTiming& timing, std::vector<SpacePoint>* points);
+// "Get 3D": ConvertTo3DTimed with CurrentFlightTiming when m_bTimedFlight3D is set.
+bool CmdGet3D(Workspace& ws);
 
 // --- result picture ---
 
@@ -129,10 +136,61 @@ struct FlightSpeeds {
   bool valid = false;
   float release = 0, releaseLow = 0, releaseHigh = 0;
   float plate = 0, plateLow = 0, plateHigh = 0;
+  // The timed flight the speeds come from (NaN from FlightSpeedsOf): seconds from the clip's
+  // first frame, and the shortest and the longest flight the clip allows.
+  double releaseSeconds = NAN, plateSeconds = NAN, flightSeconds = NAN, shortestFlight = NAN, longestFlight = NAN;
 };
 FlightSpeeds FlightSpeedsOf(const std::vector<PlanePoint>& spline, float frameTime);
 
 inline constexpr double kMphPerMetrePerSecond = 3600.0 / 1609.344;
+
+// --- the flight's two ends ---
+
+// What a clip frame shows where the track says the ball would be: the ball, something that
+// moved there and could hide it, or neither.
+enum class Sight { Ball, Covered, Empty };
+
+// The thresholds of one look at a place: a ball pixel is white (the analysis's colour test)
+// and differs from the reference frame, where the ball is elsewhere, by more than
+// difference in some byte.
+struct SightTest {
+  int intensity = 150, colorDiff = 35, difference = 50;
+  int halfWidth = 10, halfHeight = 7;  // the window searched around the place
+  int ballPixels = 0;                  // the ball's pixels at the end node, in its own frame
+};
+SightTest SightTestOf(const Workspace& ws, int ballPixels);
+// Ball and changed pixels within the window around (x, y) of frame against reference (the
+// same size).
+int BallPixelsAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t);
+Sight SightAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t);
+
+// One end of the flight from what the clip frames next to it show. sights[i] is what clip
+// frame nodeClipFrame + i * direction shows (direction -1 at the release, +1 at the plate),
+// sights[0] the end node's own frame. The moment lies between the outermost frame holding the
+// ball and the first frame beyond it that shows neither the ball nor anything covering its
+// place; frames between them whose place is covered count as the ball hidden in flight for
+// the estimate, not for the bounds. When no such frame comes (the sights end at the clip's
+// edge, or the ball's place stays covered), the moment is put up to two presented frames
+// beyond the last frame looked at, and the end is cut off.
+FlightEnd BoundFlightEnd(const Workspace& ws, const std::vector<Sight>& sights, int nodeClipFrame, int direction);
+// The ends from the nodes alone: each moment within one presented frame outside its node.
+FlightTiming TimingFromNodes(const Workspace& ws);
+// Looks at the clip frames near both ends of the nodes in clip, a source that shows the
+// clip's first frame; each end the clip cannot tell is timed from its node alone.
+FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip);
+// LookAtFlightEnds on the open video, into m_flightTiming; writes no table. With keepPlace
+// the video is put back on the frame it showed; without, it is left anywhere, for a caller
+// that rewinds it next (Result Picture does).
+void TimeFlightOnTheVideo(Workspace& ws, bool keepPlace);
+// "Time Flight": TimeFlightOnTheVideo, keeping the video's place.
+void CmdTimeFlight(Workspace& ws);
+// m_flightTiming when it was made for the current nodes, else TimingFromNodes.
+FlightTiming CurrentFlightTiming(const Workspace& ws);
+// The drag model's speeds for the timed flight, the range from its uncertainty.
+FlightSpeeds SpeedsOfTiming(const FlightTiming& timing);
+// The speeds the summary, the tables of pitches, the plot and the window show: those of
+// CurrentFlightTiming; not valid while "3D Coordinate" is empty.
+FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws);
 
 // What makes a reconstruction doubtful, one plain sentence each: too few nodes, frames without
 // the ball between nodes, a ball moving back towards the pitcher, a release speed no pitcher
@@ -144,6 +202,7 @@ struct FlightFacts {
   PositionRect pitcher{}, catcher{};
   int clipFrames = 0;
   float releaseMetresPerSecond = NAN;
+  const FlightTiming* timing = nullptr;  // the ends cut off by the clip are named
 };
 std::vector<std::string> FlightWarnings(const FlightFacts& facts);
 

@@ -16,6 +16,12 @@ struct SampleOptions {
   bool staticObject = false;  // a spare ball lying in the grass inside the search region
   int fpsNumerator = 30000;   // frames per second as a fraction: 29.97
   int fpsDenominator = 1001;
+  // Where between two clip frames the release falls, in [0, 1); below 0 the pitch is drawn as
+  // it always was (at 29.97 frames per second the release falls on frame 20 exactly).
+  double releasePhase = -1;
+  // 0: the one pitch as drawn; another seed draws a pitch of another speed.
+  unsigned seed = 0;
+  bool handCoversBall = false;  // the hand still covers the ball for a 29.97th of a second
 };
 
 // The ball in one frame: its centre in image coordinates (x from the left edge, y from the
@@ -41,6 +47,9 @@ double SampleSceneFrame(const SampleOptions& options, int frame);
 // glove, in seconds at every rate.
 double SampleReleaseSeconds();
 double SampleFlightSeconds();
+// The same for a pitch drawn with these options (its release phase and its seed).
+double SampleReleaseSeconds(const SampleOptions& options);
+double SampleFlightSeconds(const SampleOptions& options);
 
 // The frames in which the flying ball is in sight, in order.
 std::vector<BallSighting> SampleBallPath(const SampleOptions& options);

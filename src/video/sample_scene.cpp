@@ -119,8 +119,8 @@ void DrawDistantPlayers(Painter& p) {
   p.Ellipse(218, 97, 3.2, 3.2, kGlove);
 }
 
-void DrawPitcher(Painter& p, double frame) {
-  const Point hand = ThrowingHand(frame);
+void DrawPitcher(Painter& p, double frame, const Point* handAt = nullptr, double handRadius = 4) {
+  const Point hand = handAt ? *handAt : ThrowingHand(frame);
   const Point shoulder{98, 122};
   const Point elbow{(shoulder.x + hand.x) / 2 + 6, (shoulder.y + hand.y) / 2 - 2};
   // Legs and shoes.
@@ -146,7 +146,7 @@ void DrawPitcher(Painter& p, double frame) {
   // Throwing arm.
   p.Capsule(shoulder.x, shoulder.y, elbow.x, elbow.y, 5.5, kNavy);
   p.Capsule(elbow.x, elbow.y, hand.x, hand.y, 4, kSkin);
-  p.Ellipse(hand.x, hand.y, 4, 4, kSkin);
+  p.Ellipse(hand.x, hand.y, handRadius, handRadius, kSkin);
 }
 
 void AddNoise(ImageBuffer& picture, int frame) {
@@ -165,21 +165,61 @@ void AddNoise(ImageBuffer& picture, int frame) {
 
 }  // namespace
 
+namespace {
+
+// Scene frames (29.97ths of a second) per clip frame.
+double SceneFramesPerClipFrame(const SampleOptions& options) {
+  return (30000.0 * double(options.fpsDenominator)) / (1001.0 * double(options.fpsNumerator));
+}
+
+// The clip frame, with its fraction, at which the ball leaves the hand.
+double ReleaseClipFrame(const SampleOptions& options) {
+  const double asDrawn = 1.0 + double(kReleaseFrame - 1) / SceneFramesPerClipFrame(options);
+  if (options.releasePhase < 0) return asDrawn;
+  return std::floor(asDrawn + 1e-9) + std::min(options.releasePhase, 1.0);
+}
+
+// Scene frames from the hand to the glove: 14, or for another seed 12.5 to 16 (a pitch of
+// about 95 to 75 miles per hour).
+double FlightSceneFrames(const SampleOptions& options) {
+  if (options.seed == 0) return kFlightFrames - 1;
+  return 12.5 + 3.5 * double(Hash(options.seed, 11, 23, 5) % 10007) / 10006.0;
+}
+
+// The frames in which the hand still covers the ball: the scene's first 29.97th of a second
+// after the release.
+bool HandCovers(const SampleOptions& options, double sinceRelease) {
+  return options.handCoversBall && sinceRelease >= 0 && sinceRelease < 1;
+}
+
+}  // namespace
+
 double SampleSceneFrame(const SampleOptions& options, int frame) {
+  const double scale = SceneFramesPerClipFrame(options);
   // 1 exactly at 29.97 frames per second, so that clip is drawn as it always was.
-  const double scale = (30000.0 * double(options.fpsDenominator)) / (1001.0 * double(options.fpsNumerator));
-  return 1.0 + double(frame - 1) * scale;
+  if (options.releasePhase < 0) return 1.0 + double(frame - 1) * scale;
+  return kReleaseFrame + (double(frame) - ReleaseClipFrame(options)) * scale;
 }
 
 double SampleReleaseSeconds() { return double(kReleaseFrame - 1) * 1001.0 / 30000.0; }
 double SampleFlightSeconds() { return double(kFlightFrames - 1) * 1001.0 / 30000.0; }
 
+double SampleReleaseSeconds(const SampleOptions& options) {
+  if (options.releasePhase < 0) return SampleReleaseSeconds();
+  return (ReleaseClipFrame(options) - 1) * double(options.fpsDenominator) / double(options.fpsNumerator);
+}
+double SampleFlightSeconds(const SampleOptions& options) { return FlightSceneFrames(options) * 1001.0 / 30000.0; }
+
 std::vector<BallSighting> SampleBallPath(const SampleOptions& options) {
   const double ux = options.width / 320.0, uy = options.height / 240.0, scale = std::min(ux, uy);
+  // The drawn path runs over 14 scene frames; a faster or slower pitch runs it in less or more.
+  const double pace = options.seed == 0 ? 1.0 : (kFlightFrames - 1) / FlightSceneFrames(options);
   std::vector<BallSighting> path;
   for (int frame = 1; frame <= options.frames; ++frame) {
-    const double k = SampleSceneFrame(options, frame) - kReleaseFrame;
+    const double since = SampleSceneFrame(options, frame) - kReleaseFrame;
+    const double k = options.seed == 0 ? since : since * pace;
     if (k < -1e-9 || k > kFlightFrames - 1 + 1e-9) continue;
+    if (HandCovers(options, since)) continue;
     // A gently falling, slowly turning flight of 11 to 12 pixels per frame at 29.97 frames
     // per second that shrinks a little as the ball goes away from the camera. In frame 20 the
     // ball touches the search region's left edge, so its first candidate is the one of frame 21.
@@ -205,7 +245,19 @@ void RenderSampleFrame(const SampleOptions& options, int frame, ImageBuffer& pic
     const BallSighting spare = SampleStaticBall(options);
     p.Disc(spare.x, spare.y, spare.radius, kBall);
   }
-  DrawPitcher(p, SampleSceneFrame(options, frame));
+  const double scene = SampleSceneFrame(options, frame);
+  if (HandCovers(options, scene - kReleaseFrame)) {
+    // The fingers still around the ball: the hand drawn where the ball is, a little larger.
+    SampleOptions uncovered = options;
+    uncovered.handCoversBall = false;
+    for (const BallSighting& ball : SampleBallPath(uncovered))
+      if (ball.frame == frame) {
+        const Point at{ball.x / p.unitX(), ball.y / p.unitY()};
+        DrawPitcher(p, scene, &at, 2 + ball.radius / p.unitX());
+      }
+  } else {
+    DrawPitcher(p, scene);
+  }
   for (const BallSighting& ball : SampleBallPath(options))
     if (ball.frame == frame) p.Disc(ball.x, ball.y, ball.radius, kBall);
   if (options.noise) AddNoise(picture, frame);

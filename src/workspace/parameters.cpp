@@ -93,6 +93,8 @@ const std::vector<Entry>& Entries() {
                   kMaxFrameStride),
       SET(Bool, m_bRefinePositions, false, "",
           "record a candidate at the centroid of its detected pixels instead of its window's centre"),
+      SET(Bool, m_bTimedFlight3D, false, "",
+          "Get 3D puts the release and the plate at the moments Time Flight estimated"),
       RO(String, m_strFrameRateOrigin),
       RO(Int, m_nFrameNumber), RO(Int, m_nWidth), RO(Int, m_nHeight), RO(Int, m_nMarkerThickness),
       RO(Int, m_nPictureWidth), RO(Int, m_nPictureHeight),

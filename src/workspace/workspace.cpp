@@ -51,6 +51,7 @@ void InitializeWorkspace(Workspace& ws) {
   ws.m_strInfo = "<press display in tracing menu>";
   ws.m_strFrameRateOrigin = "default";
   ws.m_bFrameStrideSet = false;
+  ws.m_flightTiming = FlightTiming{};
   ws.UpdateData(false);
   ws.Status(0, "Ready");
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "workspace/camera.h"
+#include "workspace/flight_timing.h"
 #include "workspace/frontend.h"
 #include "workspace/image.h"
 #include "workspace/tables.h"
@@ -98,6 +99,11 @@ struct Workspace {
   // Compare and Select record the centroid of the window's detected pixels instead of the
   // window's centre.
   bool m_bRefinePositions;
+  // Get 3D puts the release and the plate at the moments "Time Flight" estimated instead of
+  // at the first and the last sample.
+  bool m_bTimedFlight3D;
+  // What "Time Flight" found for the current nodes.
+  FlightTiming m_flightTiming;
 
   // --- frame size and the six image slots (absent until a video is opened) ---
   int m_nWidth = 0;

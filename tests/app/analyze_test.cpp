@@ -55,10 +55,22 @@ TEST(Analyze, ReconstructsTheSamplePitch) {
     ASSERT_EQ(range.size(), 2) << speed;
     EXPECT_LT(range[0].toDouble(), value) << speed;
     EXPECT_GT(range[1].toDouble(), value) << speed;
-    // A flight of 13 frames known to a frame either way: 13/14 and 13/12 of the speed.
-    EXPECT_NEAR(range[0].toDouble() / value, 13.0 / 14, 0.002) << speed;
-    EXPECT_NEAR(range[1].toDouble() / value, 13.0 / 12, 0.002) << speed;
+    // The ball is seen in frames 20 to 34, so the release lies within the frame before 20 and
+    // the catch within the frame after 34: a flight of 15 frames known to a frame either way,
+    // 15/16 and 15/14 of the speed.
+    EXPECT_NEAR(range[0].toDouble() / value, 15.0 / 16, 0.002) << speed;
+    EXPECT_NEAR(range[1].toDouble() / value, 15.0 / 14, 0.002) << speed;
   }
+  // The timed ends in seconds from the clip's first frame: halfway between frames 19 and 20,
+  // and between 34 and 35.
+  EXPECT_NEAR(json["release_seconds"].toDouble(), 18.5 / 29.97, 0.001);
+  EXPECT_NEAR(json["plate_seconds"].toDouble(), 33.5 / 29.97, 0.001);
+  EXPECT_NEAR(json["flight_seconds"].toDouble(), 15 / 29.97, 0.001);
+  const QJsonArray flight = json["flight_seconds_range"].toArray();
+  ASSERT_EQ(flight.size(), 2);
+  EXPECT_NEAR(flight[0].toDouble(), 14 / 29.97, 0.001);
+  EXPECT_NEAR(flight[1].toDouble(), 16 / 29.97, 0.001);
+  EXPECT_EQ(json["timing"].toString(), "clip frames at the ends");
   ASSERT_TRUE(json["warnings"].isArray());
   EXPECT_TRUE(json["warnings"].toArray().isEmpty()) << summary;
 

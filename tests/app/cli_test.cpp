@@ -122,3 +122,29 @@ TEST_F(Cli, ProgressIsALinePerPassInALogAndABarOnATerminal) {
   EXPECT_NE(screen.find(" of 60   ["), std::string::npos) << screen;
   EXPECT_EQ(screen.find("analysis pass: frames"), std::string::npos) << screen;
 }
+
+TEST_F(Cli, TheSamplesReleasePhaseAndSeedAreCheckedWithAPlainMessage) {
+  TempDir dir;
+  struct Case {
+    const char* options;
+    int code;
+    const char* message;  // on stderr
+  } const cases[] = {
+      {"--release-phase 0.25 --seed 7 --hand-covers-ball", 0, ""},
+      {"--release-phase 1", 2, "--release-phase takes where between two frames the release falls"},
+      {"--release-phase -0.1", 2, "--release-phase takes"},
+      {"--release-phase 0,5", 2, "--release-phase takes"},
+      {"--release-phase", 2, "--release-phase takes"},
+      {"--seed -3", 2, "--seed takes a whole number"},
+      {"--seed 4294967296", 2, "--seed takes a whole number"},
+      {"--seed 12x", 2, "--seed takes a whole number"},
+  };
+  for (const Case& c : cases) {
+    const Ran ran = Zelvaro("sample " + dir.File("s.avi") + " " + c.options);
+    EXPECT_EQ(ran.code, c.code) << c.options << ": " << ran.err;
+    EXPECT_NE(ran.err.find(c.message), std::string::npos) << c.options << ": " << ran.err;
+  }
+  const std::string truth = ReadFile(dir.File("s.avi.truth.json"));
+  for (const char* key : {"\"release_phase\": 0.250", "\"seed\": 7", "\"hand_covers_ball\": true", "\"plate_seconds\""})
+    EXPECT_NE(truth.find(key), std::string::npos) << key;
+}

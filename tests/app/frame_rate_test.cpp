@@ -47,8 +47,7 @@ TEST(FrameRates, TheSamePitchAtAnyRateIsReconstructedWithItsSpeeds) {
   struct Rate {
     int numerator, denominator, stride;
     double offTruthAtMost;  // the speeds against the drawn flight's (see below)
-  } const rates[] = {{25, 1, 1, 0.17}, {30000, 1001, 1, 0.08}, {60, 1, 2, 0.08}, {240, 1, 8, 0.08}};
-  double nominalRelease = NAN;
+  } const rates[] = {{25, 1, 1, 0.05}, {30000, 1001, 1, 0.075}, {60, 1, 2, 0.02}, {240, 1, 8, 0.005}};
   for (const Rate& r : rates) {
     SampleOptions sample;
     ASSERT_TRUE(SetSampleRate(sample, r.numerator, r.denominator));
@@ -73,33 +72,34 @@ TEST(FrameRates, TheSamePitchAtAnyRateIsReconstructedWithItsSpeeds) {
     EXPECT_EQ(a.nodesAway, 0) << fps;
     ASSERT_TRUE(result.speeds.valid) << fps;
 
-    // The time base: the speeds are the drag model's for the seconds between the clip frames of
-    // the first and the last node (presented frame f is the clip's frame 1 + (f - 1) k).
+    // The time base: the speeds are the drag model's for the timed flight, and the 3D table's
+    // milliseconds run from the first to the last node (presented frame f is the clip's frame
+    // 1 + (f - 1) k).
     const double seconds = (result.lastNode - result.firstNode) * r.stride / fps;
-    EXPECT_LT(Off(result.speeds.release, ReleaseSpeedFor(seconds)), 0.002) << fps;
+    EXPECT_LT(Off(result.speeds.release, ReleaseSpeedFor(JsonNumber(summary, "flight_seconds"))), 0.005) << fps;
     EXPECT_NEAR(JsonNumber(summary, "flight_ms"), seconds * 1000, 1.5) << fps;
 
     // The truth: the drag model's speeds for the flight as drawn, from the hand to the glove.
     // The first frame that shows the ball clear of the hand is the first node: in the release
     // frame itself the ball touches the moving hand, so the fine-tune pass's difference marks
     // ball and hand as one blob that holds no ball-sized window (and with the default search
-    // region the analysis pass cuts the ball at the region's left edge there too). At 60 and
-    // 240 frames per second no presented frame falls between the release and 33 ms after it.
-    // So the route measures the flight short by one to two presented frames (13 presented
-    // frames of the 14 at 29.97, 60 and 240, 10 of the 11.7 at 25): the speeds are high, and
-    // the truth lies between them and the speeds for a flight two presented frames longer.
+    // region the analysis pass cuts the ball at the region's left edge there too). The timing
+    // of the ends finds that frame's ball all the same, and at 60 and 240 frames per second
+    // the clip frames between the presented ones. The drawn release and catch fall exactly on
+    // frames of the 29.97 clip, the one phase at which both ends are half a frame off in
+    // opposite directions: a frame's worth of flight time there, a clip frame's at 60 and 240.
     const double presented = r.stride / fps;
     const double drawn = SampleFlightSeconds();
     EXPECT_LT(seconds, drawn) << fps;
     EXPECT_GT(seconds + 2 * presented, drawn) << fps;
-    EXPECT_GE(result.speeds.release, truthRelease) << fps;
-    EXPECT_LE(ReleaseSpeedFor(seconds + 2 * presented), truthRelease) << fps;
+    // At 29.97 the truth sits on the range's edge, up to the truth file's single precision.
+    const double edge = 1e-4;
+    EXPECT_LE(result.speeds.releaseLow, truthRelease * (1 + edge)) << fps;
+    EXPECT_GE(result.speeds.releaseHigh, truthRelease * (1 - edge)) << fps;
+    EXPECT_LE(result.speeds.plateLow, truthPlate * (1 + edge)) << fps;
+    EXPECT_GE(result.speeds.plateHigh, truthPlate * (1 - edge)) << fps;
     EXPECT_LT(Off(result.speeds.release, truthRelease), r.offTruthAtMost) << fps;
     EXPECT_LT(Off(result.speeds.plate, truthPlate), r.offTruthAtMost) << fps;
-    if (r.stride == 1 && r.numerator == 30000) nominalRelease = result.speeds.release;
-    if (r.stride > 1) {
-      EXPECT_LT(Off(result.speeds.release, nominalRelease), 0.005) << fps;
-    }
   }
 }
 

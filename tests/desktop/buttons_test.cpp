@@ -5,6 +5,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>
 #include <set>
+#include <string>
 
 #include "desktop/control_ids.h"
 #include "detect/detect.h"
@@ -30,7 +31,10 @@ TEST_F(WindowTest, EveryButtonRunsACommandOfItsOwn) {
   }
   // The window's "Analyze Continuously" stays down while ticked: it reports the change the click
   // made instead of the table's toggle, which is for front ends without the button.
+  // Steps the runs call themselves and scripts may press, with no button of the window's own.
+  const std::set<std::string, std::less<>> runsOnly = {"Time Flight"};
   for (const Button& b : AllButtons()) {
+    if (runsOnly.count(b.label)) continue;
     const Command windows = b.command == CmdToggleAnalyzeContinuously ? AnalyzeContinuouslyChanged : b.command;
     EXPECT_TRUE(commands.count(windows)) << "\"" << b.label << "\" has no button";
   }

@@ -125,3 +125,42 @@ TEST(FlightSpeeds, TheRangeIsTheFlightAFrameLongerAndShorter) {
   EXPECT_FALSE(FlightSpeedsOf({{0, 0, 10}, {0, 0, 10}}, ft).valid);
   EXPECT_FALSE(FlightSpeedsOf({{0, 0, 10}}, ft).valid);
 }
+
+TEST(FlightWarnings, AnEndNoFrameBoundsIsNamed) {
+  struct Case {
+    const char* what;
+    bool releaseCut, releaseUnbounded, plateCut, plateUnbounded;
+    std::vector<std::string> warnings;
+  } const cases[] = {
+      {"both ends bounded", false, false, false, false, {}},
+      {"the clip starts in flight", true, true, false, false,
+       {"The ball is already in flight in the clip's first frame: the release is not in the clip, so its time is a "
+        "guess and the speeds' range is widened."}},
+      {"the clip ends in flight", false, false, true, true,
+       {"The ball is still in flight in the clip's last frame: the plate is not in the clip, so its time is a guess "
+        "and the speeds' range is widened."}},
+      {"the release's place stays covered", false, true, false, false,
+       {"Something covers the ball's place in every frame looked at next to the release: its time is a guess and the "
+        "speeds' range is widened."}},
+  };
+  for (const Case& c : cases) {
+    const Flight f = CleanFlight();
+    Workspace ws;
+    InitializeWorkspace(ws);
+    FlightTiming timing;
+    timing.valid = true;
+    timing.release.cutOff = c.releaseCut;
+    timing.release.unbounded = c.releaseUnbounded;
+    timing.plate.cutOff = c.plateCut;
+    timing.plate.unbounded = c.plateUnbounded;
+    FlightFacts facts;
+    facts.nodes = &f.nodes;
+    facts.spline = &f.spline;
+    facts.pitcher = ws.m_fPitcherMark;
+    facts.catcher = ws.m_fCatcherMark;
+    facts.clipFrames = f.clipFrames;
+    facts.releaseMetresPerSecond = f.release;
+    facts.timing = &timing;
+    EXPECT_EQ(FlightWarnings(facts), c.warnings) << c.what;
+  }
+}

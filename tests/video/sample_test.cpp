@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "detector_model.h"
@@ -224,7 +225,7 @@ TEST(SampleRates, TheSameFlightAtEveryRate) {
     // The first and the last sighting each fall up to a frame inside the flight.
     EXPECT_NEAR((path.size() - 1) / fps, SampleFlightSeconds(), 2.0 / fps) << r.text;
     const std::string truth = SampleTruthJson(options, "s.avi");
-    for (const char* key : {"\"flight_seconds\": 0.467", "\"release_seconds\": 0.634", "\"release_speed_mps\": 37.975",
+    for (const char* key : {"\"flight_seconds\": 0.467133", "\"release_seconds\": 0.633967", "\"release_speed_mps\": 37.975",
                             "\"plate_speed_mps\": 34.754"})
       EXPECT_NE(truth.find(key), std::string::npos) << key << " at " << r.text;
   }
@@ -243,6 +244,61 @@ TEST(SampleRates, TheSameFlightAtEveryRate) {
   EXPECT_FALSE(SetSampleRate(options, 1001, 1));
   EXPECT_FALSE(SetSampleRate(options, 1, 2));
   EXPECT_EQ(options.frames, 60);
+}
+
+// A release anywhere between two frames, a pitch of another speed, a hand over the ball: the
+// truth names when the ball leaves the hand and reaches the glove, and the drawn path agrees.
+TEST(SampleTruth, ReleasePhaseSeedAndHandMoveTheFlightAsTheTruthSays) {
+  struct Case {
+    int numerator, denominator;
+    double phase;
+    unsigned seed;
+    bool hand;
+  } const cases[] = {{30000, 1001, 0.0, 0, false}, {30000, 1001, 0.25, 0, false}, {30000, 1001, 0.75, 4, false},
+                     {120, 1, 0.5, 9, false},      {30000, 1001, 0.5, 0, true},   {240, 1, 0.1, 2, true}};
+  for (const Case& c : cases) {
+    SampleOptions options;
+    ASSERT_TRUE(SetSampleRate(options, c.numerator, c.denominator));
+    options.releasePhase = c.phase;
+    options.seed = c.seed;
+    options.handCoversBall = c.hand;
+    const double fps = double(c.numerator) / c.denominator;
+    const std::string what = std::to_string(fps) + " fps, phase " + std::to_string(c.phase) + ", seed " +
+                             std::to_string(c.seed) + (c.hand ? ", hand" : "");
+    const double release = SampleReleaseSeconds(options), flight = SampleFlightSeconds(options);
+    // The release falls `phase` of a clip frame after a clip frame.
+    const double releaseFrame = release * fps;
+    EXPECT_NEAR(releaseFrame - std::floor(releaseFrame + 1e-9), c.phase, 1e-6) << what;
+    // 14 frames at 29.97 as drawn; 12.5 to 16 for another seed.
+    if (c.seed == 0) EXPECT_NEAR(flight, 14 * 1001.0 / 30000, 1e-12) << what;
+    EXPECT_GE(flight, 12.5 * 1001.0 / 30000) << what;
+    EXPECT_LE(flight, 16 * 1001.0 / 30000) << what;
+    // The ball is drawn from the release to the glove, less the 29.97th of a second the hand
+    // covers it.
+    const std::vector<BallSighting> path = SampleBallPath(options);
+    ASSERT_FALSE(path.empty()) << what;
+    const double first = (path.front().frame - 1) / fps, last = (path.back().frame - 1) / fps;
+    const double hidden = c.hand ? 1001.0 / 30000 : 0;
+    EXPECT_GE(first, release + hidden - 1e-9) << what;
+    EXPECT_LT(first, release + hidden + 1 / fps) << what;
+    EXPECT_LE(last, release + flight + 1e-9) << what;
+    EXPECT_GT(last, release + flight - 1 / fps) << what;
+    const std::string truth = SampleTruthJson(options, "s.avi");
+    for (const char* key : {"release_seconds", "plate_seconds", "flight_seconds"}) {
+      const size_t at = truth.find(std::string("\"") + key + "\": ");
+      ASSERT_NE(at, std::string::npos) << key;
+      double value = NAN;
+      std::from_chars(truth.data() + at + std::strlen(key) + 4, truth.data() + truth.size(), value);
+      const double expected = std::string(key) == "release_seconds" ? release
+                              : std::string(key) == "plate_seconds" ? release + flight
+                                                                     : flight;
+      EXPECT_NEAR(value, expected, 1e-6) << key << " " << what;
+    }
+  }
+  // Below 0 the phase leaves the pitch as drawn: the release on frame 20.
+  SampleOptions asDrawn;
+  EXPECT_EQ(SampleBallPath(asDrawn).front().frame, 20);
+  EXPECT_NEAR(SampleReleaseSeconds(asDrawn), SampleReleaseSeconds(), 1e-12);
 }
 
 }  // namespace
