@@ -115,19 +115,29 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
     return clip;
   }
   // The folder is this run's from here on: locked, and cleared of the earlier run's outputs
-  // before the analysis starts.
+  // once the video has opened (its first pass reports its first frame), before the analysis.
   OutputFolder folder;
   if (!folder.Take(options.out, AnalysisOutputNames(), video, &error)) {
     clip.error = "cannot use the output folder " + options.out + ": " + error;
     return clip;
   }
+  bool cleared = false;
+  std::string clearError;
+  auto clear = [&] {
+    if (cleared) return;
+    cleared = true;
+    if (!folder.Clear(&clearError)) ui.escAtTick = ui.ticks + 1;  // the run ends at its next frame
+  };
 
   // The run itself: the file as if dropped on the window, No to both questions, no pacing.
   // The boxes are the window's way of telling; the command line tells in one line instead.
   ui.echoMessages = options.verbose;
   ui.echoQuestions = false;
   ui.answers = {BoxAnswer::No, BoxAnswer::No};
-  ui.onProgress = progress;
+  ui.onProgress = [&](const PassProgress& p) {
+    clear();
+    if (progress) progress(p);
+  };
   ws.m_szVideoFile = options.video;
   ws.m_bFileDropped = true;
   clip.run = AutomaticRun(ws);
@@ -135,6 +145,11 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
   clip.frames = clip.run.frames;
   if (clip.run.outcome == RunOutcome::CouldNotOpen) {
     clip.error = "cannot open the video " + options.video + ": " + clip.run.error;
+    return clip;
+  }
+  clear();
+  if (!clearError.empty()) {
+    clip.error = "cannot use the output folder " + options.out + ": " + clearError;
     return clip;
   }
 
@@ -148,6 +163,8 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
   clip.frameRate = ws.m_fFrameRate;
   clip.speeds = ReleaseAndPlateSpeeds(ws);
   if (!WriteAnalysisOutputs(ws, options.out, &summary, &error)) {
+    // What was written of this run goes: it would only hold the disk that was too small.
+    folder.RemoveOutputs();
     clip.error = error;
     return clip;
   }

@@ -6,9 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 #include "workspace/files.h"
 
@@ -70,6 +75,41 @@ bool MakeMissingFolders(const fs::path& path, std::vector<std::string>* made, st
   return true;
 }
 
+const char kMarkerText[] =
+    "This folder holds the outputs of zelvaro analyze. The next analysis into it replaces them;\n"
+    "other files here are left alone.\n";
+
+// Whether a summary.json is one Zelvaro wrote: a folder of versions before the marker is
+// known by it.
+bool IsZelvaroSummary(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  std::string bytes;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 20)) {
+    bytes.resize(size_t(st.st_size));
+    const ssize_t got = read(fd, bytes.data(), bytes.size());
+    bytes.resize(got > 0 ? size_t(got) : 0);
+  }
+  close(fd);
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
+  for (const char* key : {"video", "result", "frame_rate_origin", "spline_rows", "rows_3d", "nodes"})
+    if (!o.contains(key)) return false;
+  return true;
+}
+
+// Whether the folder holds the marker and nothing else.
+bool OnlyMarker(const std::string& folder) {
+  std::error_code ec;
+  int entries = 0;
+  bool marker = false;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    ++entries;
+    marker |= entry.path().filename() == kOutputMarker;
+  }
+  return !ec && entries == 1 && marker;
+}
+
 }  // namespace
 
 bool CheckVideoFile(const std::string& path, FileIdentity* identity, std::string* error) {
@@ -98,9 +138,11 @@ bool CheckVideoFile(const std::string& path, FileIdentity* identity, std::string
 OutputFolder::~OutputFolder() {
   // The folders this run made come away again when nothing was written into them, but only
   // while this run holds the lock: a folder it made may be another run's by now.
-  if (locked_)
+  if (locked_ && !made_.empty()) {
+    if (marked_ && OnlyMarker(folder_)) unlink((fs::path(folder_) / kOutputMarker).c_str());
     for (auto it = made_.rbegin(); it != made_.rend(); ++it)
       if (rmdir(it->c_str()) != 0) break;
+  }
   if (fd_ >= 0) close(fd_);
 }
 
@@ -110,6 +152,8 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
     *error = why;
     return false;
   };
+  folder_ = folder;
+  outputs_ = outputs;
   std::error_code ec;
   const fs::path absolute = fs::absolute(folder, ec);
   if (ec) return fail(ec.message());
@@ -135,8 +179,9 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
   locked_ = true;
   if (access(absolute.c_str(), W_OK | X_OK) != 0) return fail(std::strerror(errno));
 
-  // What the earlier run left, checked as a whole before anything goes.
-  std::vector<std::string> earlier;
+  // What the folder holds, checked as a whole before anything goes.
+  std::vector<std::string> earlier, entries;
+  std::string userOutput;  // the first output name found, for the refusal
   bool earlierSummary = false;
   const int listing = dup(fd_);
   DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
@@ -147,8 +192,17 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
   }
   for (dirent* entry; (entry = readdir(dir)) != nullptr;) {
     const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
     bool temporary = false;
-    if (!IsEarlierOutput(name, outputs, &temporary)) continue;
+    const bool output = IsEarlierOutput(name, outputs, &temporary);
+    // A leftover temporary is Zelvaro's own: it does not make the folder the user's.
+    if (!temporary) entries.push_back(name);
+    if (name == kOutputMarker) {
+      struct stat st;
+      marked_ = lstat((fs::path(folder) / name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      continue;
+    }
+    if (!output) continue;
     const std::string path = (fs::path(folder) / name).string();
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && st.st_dev == video.device && st.st_ino == video.inode) {
@@ -162,16 +216,45 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
       closedir(dir);
       return fail(path + " is a folder, where an output file goes");
     }
+    if (!temporary && (userOutput.empty() || name < userOutput)) userOutput = name;
     if (name == "summary.json")
       earlierSummary = true;
     else
       earlier.push_back(path);
   }
   closedir(dir);
-  // The summary first: from here on the folder claims no result.
-  if (earlierSummary) earlier.insert(earlier.begin(), (fs::path(folder) / "summary.json").string());
-  for (const std::string& path : earlier)
-    if (unlink(path.c_str()) != 0 && errno != ENOENT)
-      return fail("cannot remove the earlier " + path + ": " + std::strerror(errno));
+  const std::string summaryPath = (fs::path(folder) / "summary.json").string();
+  const bool ours = marked_ || (earlierSummary && IsZelvaroSummary(summaryPath));
+  if (!ours && !entries.empty()) {
+    std::sort(entries.begin(), entries.end());
+    const std::string& named = userOutput.empty() ? entries.front() : userOutput;
+    return fail("it holds " + named + ", which Zelvaro did not write; choose an empty or a new folder");
+  }
+  // The summary first: from then on the folder claims no result.
+  if (earlierSummary) earlier.insert(earlier.begin(), summaryPath);
+  earlier_ = std::move(earlier);
   return true;
+}
+
+bool OutputFolder::Clear(std::string* error) {
+  if (!marked_) {
+    std::string why;
+    if (!WriteFileAtomically((fs::path(folder_) / kOutputMarker).string(), kMarkerText, &why)) {
+      *error = "cannot write " + (fs::path(folder_) / kOutputMarker).string() + ": " + why;
+      return false;
+    }
+    marked_ = true;
+  }
+  for (const std::string& path : earlier_)
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      *error = "cannot remove the earlier " + path + ": " + std::strerror(errno);
+      return false;
+    }
+  earlier_.clear();
+  return true;
+}
+
+void OutputFolder::RemoveOutputs() {
+  if (!locked_) return;
+  for (const std::string& name : outputs_) unlink((fs::path(folder_) / name).c_str());
 }

@@ -16,6 +16,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "support/fixtures.h"
@@ -116,7 +118,8 @@ std::vector<std::string> Hidden(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (entry.path().filename().string()[0] == '.' || entry.path().filename().string().find(".tmp") != std::string::npos)
+    if (entry.path().filename() == ".zelvaro-output") continue;
+    else if (entry.path().filename().string()[0] == '.' || entry.path().filename().string().find(".tmp") != std::string::npos)
       names.push_back(entry.path().filename().string());
   return names;
 }
@@ -150,6 +153,75 @@ TEST_F(AnalyzeFolder, ARunWithoutRouteLeavesNothingOfTheEarlierRun) {
   EXPECT_EQ(ReadFile(out + "/3d_coordinate.csv"), "t_ms,x,y,z\n");
   EXPECT_EQ(ReadFile(out + "/notes.txt"), "the user's own file");
   ExpectConsistent(out, "after the run without route");
+}
+
+// Every file of a folder by name with its bytes.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    files[entry.path().filename().string()] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "/";
+  return files;
+}
+
+// Only files Zelvaro wrote are removed: a folder of the user's is refused before anything
+// goes, and an earlier run's outputs stay until the new video has opened.
+TEST_F(AnalyzeFolder, NothingOfTheUsersIsEverDeleted) {
+  TempDir dir;
+  const std::string earlier = dir.File("earlier");
+  ASSERT_EQ(Zelvaro(dir, {"analyze", Pitch(), "--out", earlier, "--quiet"}).code, 0);
+  ASSERT_TRUE(fs::is_regular_file(earlier + "/.zelvaro-output"));
+  WriteFile(dir.File("n.avi"), "not a video\n");
+  auto users = [](const std::string& out) {
+    fs::create_directories(out);
+    WriteFile(out + "/summary.json", "{\"my\": \"notes\"}");
+    WriteFile(out + "/trajectory.png", "my picture");
+    WriteFile(out + "/3d_coordinate.csv", "my table");
+  };
+  auto earlierRun = [&](const std::string& out) { fs::copy(earlier, out); };
+  // A folder of a version before the marker: the same outputs without it.
+  auto olderVersion = [&](const std::string& out) {
+    fs::copy(earlier, out);
+    fs::remove(out + "/.zelvaro-output");
+  };
+  auto onlyNotes = [](const std::string& out) {
+    fs::create_directories(out + "/bin");
+    WriteFile(out + "/notes.txt", "mine");
+  };
+  auto empty = [](const std::string& out) { fs::create_directories(out); };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    bool pitch;   // the video: the pitch, else n.avi
+    int code;
+    const char* message;  // on stderr
+    bool kept;            // the folder's files are all there, byte for byte
+  } const cases[] = {
+      {"the user's outputs, a video that does not open", users, false, 1,
+       ": it holds 3d_coordinate.csv, which Zelvaro did not write; choose an empty or a new folder", true},
+      {"the user's outputs, a good video", users, true, 1, "it holds 3d_coordinate.csv, which Zelvaro did not write",
+       true},
+      {"a folder of other things", onlyNotes, true, 1, "it holds bin, which Zelvaro did not write", true},
+      {"an earlier run's outputs, a video that does not open", earlierRun, false, 1, "cannot open the video", true},
+      {"an earlier run's outputs, a good video", earlierRun, true, 0, "", false},
+      {"an earlier version's outputs", olderVersion, true, 0, "", false},
+      {"an empty folder", empty, true, 0, "", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string out = dir.File("out" + std::to_string(n++));
+    c.make(out);
+    const auto before = Contents(out);
+    const Ended e = Zelvaro(dir, {"analyze", c.pitch ? Pitch() : dir.File("n.avi"), "--out", out, "--quiet"});
+    EXPECT_EQ(e.code, c.code) << c.what << ": " << e.err;
+    EXPECT_NE(e.err.find(c.message), std::string::npos) << c.what << ": " << e.err;
+    if (c.kept) {
+      EXPECT_EQ(Contents(out), before) << c.what;
+    } else {
+      EXPECT_TRUE(fs::is_regular_file(out + "/.zelvaro-output")) << c.what;
+      ExpectConsistent(out, c.what);
+    }
+  }
 }
 
 TEST_F(AnalyzeFolder, ARunKilledAtAnyMomentLeavesNoSummaryAndNothingEarlier) {
