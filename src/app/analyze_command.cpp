@@ -42,9 +42,15 @@ void EndCleanlyOnSignals() {
 
 int AnalyzeCommand(int argc, char** argv) {
   AnalyzeOptions options;
+  bool optionsEnded = false;  // after "--" every word is a video, also one that starts with '-'
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--quiet") {
+    if (optionsEnded) {
+      if (!options.video.empty()) return BadUsage("only one video, not also " + arg);
+      options.video = arg;
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--verbose") {
       options.verbose = true;

@@ -54,9 +54,14 @@ bool MakeBatchFolder(const std::string& folder, std::string* error) {
 
 int BatchCommand(int argc, char** argv) {
   BatchOptions options;
+  bool optionsEnded = false;  // after "--" every word is a clip, also one that starts with '-'
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--quiet") {
+    if (optionsEnded) {
+      options.clips.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--verbose") {
       options.verbose = true;

@@ -28,6 +28,7 @@ const Subcommand kSubcommands[] = {
      "Runs the workspace commands of SCRIPT (or of the standard input for -), one per line:\n"
      "  open PATH, set NAME VALUE, press LABEL, pass analysis|fine-tune, import TABLE PATH,\n"
      "  export TABLE PATH, bitmap SLOT PATH, print NAME   (# starts a comment, \"...\" groups words)\n"
+     "`zelvaro run -- SCRIPT` reads a script whose name starts with - (also one called -).\n"
      "The whole script is read first: an unknown verb, name, button or table exits 2 before\n"
      "anything runs; a command that fails stops the script with exit 1.\n",
      false, RunCommand},
@@ -35,7 +36,8 @@ const Subcommand kSubcommands[] = {
      "Writes the built-in synthetic pitch clip (320 x 240, two seconds) and its truth file.\n"
      "  --noise           a camera's noise in every frame\n"
      "  --static-object   a still white object beside the flight\n"
-     "  --fps N           the same two seconds at N frames per second (1 to 1000; default 29.97)\n",
+     "  --fps N           the same two seconds at N frames per second (1 to 1000; default 29.97)\n"
+     "  --                the end of the options: the next word is OUT.avi, even one starting with -\n",
      false, SampleCommand},
     {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet] [--verbose]",
      "Analyses one pitch: both passes, the spline, the 3D flight and the result picture, and\n"
@@ -44,6 +46,7 @@ const Subcommand kSubcommands[] = {
      "  --set NAME=VALUE  a parameter, as below; may be repeated\n"
      "  --quiet           no progress on stderr\n"
      "  --verbose         also the window's failure boxes, as the window would show them\n"
+     "  --                the end of the options: the next word is the video, even one starting with -\n"
      "Exit codes: 0 reconstructed, 3 no route found, 1 the video could not be read or an output\n"
      "not written, 2 bad usage.\n",
      true, AnalyzeCommand},
@@ -56,6 +59,7 @@ const Subcommand kSubcommands[] = {
      "  --set NAME=VALUE  a parameter for every clip, as below; may be repeated\n"
      "  --quiet           no progress on stderr\n"
      "  --verbose         also each clip's failure boxes\n"
+     "  --                the end of the options: every word after it is a clip, even one starting with -\n"
      "Exit codes: 0 every clip reconstructed, 3 some had no route, 1 some could not be read or\n"
      "written, 2 bad usage.\n",
      true, BatchCommand},
@@ -76,7 +80,7 @@ int Help(const Subcommand& s) {
 }
 
 bool AsksForHelp(int argc, char** argv) {
-  for (int i = 2; i < argc; ++i)
+  for (int i = 2; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
   return false;
 }
