@@ -1,6 +1,8 @@
 // `zelvaro analyze`: the automatic run without questions and without pacing, and its outputs.
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -37,7 +39,13 @@ void RemoveTemporariesAndEnd(int signal) {
 }  // namespace
 
 void EndCleanlyOnSignals() {
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, RemoveTemporariesAndEnd);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the process was started with ignored (nohup, a shell's background job's SIGINT)
+    // stays ignored: the one who started it asked for that.
+    struct sigaction was;
+    if (sigaction(s, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    std::signal(s, RemoveTemporariesAndEnd);
+  }
 }
 
 int AnalyzeCommand(int argc, char** argv) {

@@ -80,6 +80,25 @@ Ended Wait(const Child& child, int limit = 60) {
   return e;
 }
 
+// The program started as `nohup` starts it: SIGHUP ignored (and SIGINT too, as a shell's
+// background job has it) before it runs.
+Child StartIgnoringHangUp(const std::vector<std::string>& args, const std::string& errFile) {
+  std::vector<std::string> all = {"/bin/sh", "-c", "trap '' HUP INT; exec \"$0\" \"$@\"", std::getenv("ZELVARO_BIN")};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  Child child;
+  child.errFile = errFile;
+  if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) child.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
 Ended Zelvaro(const TempDir& dir, const std::vector<std::string>& args, int limit = 60) {
   return Wait(Start(args, dir.File("stderr.txt")), limit);
 }
@@ -220,6 +239,41 @@ TEST_F(AnalyzeFolder, NothingOfTheUsersIsEverDeleted) {
     } else {
       EXPECT_TRUE(fs::is_regular_file(out + "/.zelvaro-output")) << c.what;
       ExpectConsistent(out, c.what);
+    }
+  }
+}
+
+// A signal the run was started with ignored stays ignored; one it was not still ends it.
+TEST_F(AnalyzeFolder, NohupProtectsARun) {
+  TempDir dir;
+  const struct {
+    const char* what;
+    bool ignored;
+    int signal;
+    std::vector<std::string> args;
+    const char* written;  // what a run that was not ended holds
+  } cases[] = {
+      {"analyze, SIGHUP ignored", true, SIGHUP, {"analyze", Pitch(), "--out", dir.File("a1")}, "a1/summary.json"},
+      {"analyze, SIGINT ignored", true, SIGINT, {"analyze", Pitch(), "--out", dir.File("a2")}, "a2/summary.json"},
+      {"batch, SIGHUP ignored", true, SIGHUP, {"batch", Pitch(), Pitch(), Pitch(), "--jobs", "1", "--out", dir.File("b1")},
+       "b1/pitches.csv"},
+      {"analyze, SIGHUP not ignored", false, SIGHUP, {"analyze", Pitch(), "--out", dir.File("a3")}, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string errFile = dir.File("stderr.txt");
+    const Child child = c.ignored ? StartIgnoringHangUp(c.args, errFile) : Start(c.args, errFile);
+    // Signalled while it runs, a few times.
+    for (int k = 0; k < 3; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      kill(child.pid, c.signal);
+    }
+    const Ended e = Wait(child);
+    if (c.ignored) {
+      EXPECT_EQ(e.signal, 0) << c.what;
+      EXPECT_EQ(e.code, 0) << c.what << ": " << e.err;
+      EXPECT_TRUE(fs::exists(dir.File(c.written))) << c.what;
+    } else {
+      EXPECT_EQ(e.signal, c.signal) << c.what << ": " << e.err;
     }
   }
 }
