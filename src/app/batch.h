@@ -3,10 +3,12 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/analyze.h"
+#include "app/output_folder.h"
 
 struct BatchOptions {
   std::vector<std::string> clips;  // in the order given: the tables' rows follow it
@@ -51,5 +53,28 @@ std::string RowResult(const ClipAnalysis& analysis);
 int BatchExitCode(const std::vector<PitchRow>& rows);
 
 // Runs the batch: every clip on a job of its own workspace, progress on err (unless quiet),
-// the rows in the given order. The two tables are written by the caller.
-std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err);
+// the rows in the given order. The two tables are written by the caller; finished, when given,
+// receives the rows of the clips finished so far (in the given order) each time a clip
+// finishes, one call at a time.
+std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
+                               const std::function<void(const std::vector<PitchRow>&)>& finished = nullptr);
+
+// The batch's --out folder: made when it is missing and locked while the batch runs (a second
+// batch or analysis into it is refused). Its earlier tables are removed at once, so that the
+// tables on disk only ever hold rows of clips that have finished; a file under a table's name
+// that no batch wrote refuses the batch instead.
+class BatchFolder {
+ public:
+  bool Take(const std::string& folder, std::string* error);
+  // Both tables with these rows, each through a temporary. False with the reason.
+  bool WriteTables(const std::vector<PitchRow>& rows, std::string* error);
+
+ private:
+  OutputFolder lock_;
+  std::string folder_;
+};
+
+// False, naming both, when an input clip is a file the batch would write or replace (a table,
+// or one of any clip's outputs), by device and inode: checked before the first clip runs.
+bool CheckInputsAgainstOutputs(const std::vector<std::string>& clips, const std::vector<std::string>& folders,
+                               const std::string& out, std::string* error);

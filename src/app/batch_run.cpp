@@ -150,7 +150,8 @@ ClipAnalysis AnalyzeOne(const BatchOptions& options, const std::string& clip, co
 
 }  // namespace
 
-std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err) {
+std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
+                               const std::function<void(const std::vector<PitchRow>&)>& finished) {
   const std::vector<std::string> folders = AssignOutputFolders(options.clips, options.out);
   std::vector<PitchRow> rows(options.clips.size());
   for (size_t i = 0; i < rows.size(); ++i) {
@@ -163,6 +164,17 @@ std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err) {
 
   std::vector<JobState> states(size_t(share.jobs));
   BatchProgress progress(options, states, err);
+  std::vector<char> done(rows.size(), 0);
+  std::mutex finishedMutex;
+  auto clipFinished = [&](size_t i) {
+    if (!finished) return;
+    std::lock_guard<std::mutex> lock(finishedMutex);
+    done[i] = 1;
+    std::vector<PitchRow> so;
+    for (size_t k = 0; k < rows.size(); ++k)
+      if (done[k]) so.push_back(rows[k]);
+    finished(so);
+  };
   std::atomic<size_t> next{0};
   std::atomic<int> running{share.jobs};
   std::mutex doneMutex;
@@ -175,6 +187,7 @@ std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err) {
       std::string boxes;
       rows[i].analysis = AnalyzeOne(options, rows[i].file, rows[i].folder, share.decoderThreads, state, &boxes);
       state.clip.store(-1);
+      clipFinished(i);
       progress.Finished(rows[i].file, rows[i].analysis, boxes);
     }
     std::lock_guard<std::mutex> lock(doneMutex);

@@ -146,14 +146,11 @@ OutputFolder::~OutputFolder() {
   if (fd_ >= 0) close(fd_);
 }
 
-bool OutputFolder::Take(const std::string& folder, const std::vector<std::string>& outputs,
-                        const FileIdentity& video, std::string* error) {
+bool OutputFolder::Lock(const std::string& folder, std::string* error) {
   auto fail = [&](const std::string& why) {
     *error = why;
     return false;
   };
-  folder_ = folder;
-  outputs_ = outputs;
   std::error_code ec;
   const fs::path absolute = fs::absolute(folder, ec);
   if (ec) return fail(ec.message());
@@ -178,6 +175,20 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
   }
   locked_ = true;
   if (access(absolute.c_str(), W_OK | X_OK) != 0) return fail(std::strerror(errno));
+
+  return true;
+}
+
+bool OutputFolder::Take(const std::string& folder, const std::vector<std::string>& outputs,
+                        const FileIdentity& video, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    *error = why;
+    return false;
+  };
+  folder_ = folder;
+  outputs_ = outputs;
+  if (!Lock(folder, error)) return false;
+  const fs::path absolute = fs::absolute(folder);
 
   // What the folder holds, checked as a whole before anything goes.
   std::vector<std::string> earlier, entries;

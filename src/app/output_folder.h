@@ -35,7 +35,10 @@ class OutputFolder {
   // Gives the lock up; a folder this run made and left empty is removed again.
   ~OutputFolder();
 
-  // Makes the folder when it is missing, locks it, and refuses when one of the outputs (or a
+  // Makes the folder when it is missing and locks it: a second run that locks it is refused
+  // while this one lives. False with the reason.
+  bool Lock(const std::string& folder, std::string* error);
+  // Lock, then refuses when one of the outputs (or a
   // leftover temporary of one) is the video itself, or when the folder holds files and is not
   // Zelvaro's. Removes nothing. False with the reason.
   bool Take(const std::string& folder, const std::vector<std::string>& outputs, const FileIdentity& video,

@@ -21,83 +21,12 @@
 #include <thread>
 
 #include "support/fixtures.h"
+#include "support/processes.h"
 #include "video/sample.h"
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// One run of the program, its stderr into a file.
-struct Child {
-  pid_t pid = -1;
-  std::string errFile;
-};
-
-struct Ended {
-  int code = -1;    // the exit code, or -1 when a signal ended it
-  int signal = 0;
-  std::string err;  // what it wrote on stderr
-};
-
-Child Start(const std::vector<std::string>& args, const std::string& errFile) {
-  std::vector<std::string> all = {std::getenv("ZELVARO_BIN")};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  Child child;
-  child.errFile = errFile;
-  if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) child.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
-
-// Waits at most `limit` seconds; a run that takes longer is killed and counts as hung (-2).
-Ended Wait(const Child& child, int limit = 60) {
-  Ended e;
-  if (child.pid < 0) return e;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
-  while (waitpid(child.pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child.pid, SIGKILL);
-      waitpid(child.pid, &status, 0);
-      e.code = -2;
-      e.err = ReadFile(child.errFile);
-      return e;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(status)) e.code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
-  e.err = ReadFile(child.errFile);
-  return e;
-}
-
-// The program started as `nohup` starts it: SIGHUP ignored (and SIGINT too, as a shell's
-// background job has it) before it runs.
-Child StartIgnoringHangUp(const std::vector<std::string>& args, const std::string& errFile) {
-  std::vector<std::string> all = {"/bin/sh", "-c", "trap '' HUP INT; exec \"$0\" \"$@\"", std::getenv("ZELVARO_BIN")};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  Child child;
-  child.errFile = errFile;
-  if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) child.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
 
 Ended Zelvaro(const TempDir& dir, const std::vector<std::string>& args, int limit = 60) {
   return Wait(Start(args, dir.File("stderr.txt")), limit);

@@ -1,0 +1,29 @@
+// The program run as a user or a script runs it: started, signalled, waited for.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// One run of the program, its stderr into a file.
+struct Child {
+  pid_t pid = -1;
+  std::string errFile;
+};
+
+struct Ended {
+  int code = -1;    // the exit code, or -1 when a signal ended it
+  int signal = 0;
+  std::string err;  // what it wrote on stderr
+};
+
+// $ZELVARO_BIN with args, stdout to /dev/null.
+Child Start(const std::vector<std::string>& args, const std::string& errFile);
+
+// The program started as `nohup` starts it: SIGHUP ignored (and SIGINT too, as a shell's
+// background job has it) before it runs.
+Child StartIgnoringHangUp(const std::vector<std::string>& args, const std::string& errFile);
+
+// Waits at most `limit` seconds; a run that takes longer is killed and counts as hung (-2).
+Ended Wait(const Child& child, int limit = 60);
