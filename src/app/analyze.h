@@ -39,7 +39,11 @@ struct ClipAnalysis {
   double seconds = 0;
   FlightSpeeds speeds;
   std::vector<std::string> warnings;
+  bool outOfMemory = false;  // code 1: an allocation failed
 };
+
+// What an analysis that ran out of memory came to: code 1, "out of memory".
+ClipAnalysis OutOfMemory();
 
 // The analysis of options.video into options.out without a word on stderr (the boxes go to
 // ui's stream when it echoes them); progress, when given, receives each step's numbers.

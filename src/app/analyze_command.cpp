@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <new>
+#include <system_error>
 
 #include "app/analyze.h"
 #include "app/cli.h"
@@ -117,7 +119,17 @@ bool PrepareWorkspace(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions&
   return CheckParameters(ws, error);
 }
 
-ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
+ClipAnalysis OutOfMemory() {
+  ClipAnalysis clip;
+  clip.code = 1;
+  clip.outOfMemory = true;
+  clip.error = "out of memory";
+  return clip;
+}
+
+namespace {
+
+ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
                          const std::function<void(const PassProgress&)>& progress) {
   const uint32_t started = timeGetTime();
   ClipAnalysis clip;
@@ -130,7 +142,6 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
   }
   // The folder is this run's from here on: locked, and cleared of the earlier run's outputs
   // once the video has opened (its first pass reports its first frame), before the analysis.
-  OutputFolder folder;
   if (!folder.Take(options.out, AnalysisOutputNames(), video, &error)) {
     clip.error = "cannot use the output folder " + options.out + ": " + error;
     return clip;
@@ -184,6 +195,27 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
   }
   clip.code = clip.run.outcome == RunOutcome::Reconstructed ? 0 : 3;
   return clip;
+}
+
+}  // namespace
+
+ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
+                         const std::function<void(const PassProgress&)>& progress) {
+  OutputFolder folder;
+  try {
+    return AnalyzeInto(folder, ws, ui, options, progress);
+  } catch (const std::bad_alloc&) {
+    // What was written of this run goes; the workspace is the caller's to drop.
+    ui.onProgress = nullptr;
+    folder.RemoveOutputs();
+    return OutOfMemory();
+  } catch (const std::system_error& e) {
+    // A thread that could not be started: the memory for its stack was not there.
+    if (e.code() != std::errc::resource_unavailable_try_again) throw;
+    ui.onProgress = nullptr;
+    folder.RemoveOutputs();
+    return OutOfMemory();
+  }
 }
 
 int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) {

@@ -192,7 +192,8 @@ bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSumm
   // The bitmaps go to disk while the plot is drawn; the plot is written after them, so the
   // files appear in one order and the first that fails is the one named.
   std::string bitmapError;
-  auto bitmaps = std::async(std::launch::async, [&] {
+  // Where no thread can be started, they are written when waited for.
+  auto bitmaps = std::async(std::launch::async | std::launch::deferred, [&] {
     std::string reason;
     for (const TableFile& f : kSlotFiles) {
       const ImageBuffer* slot = FindSlot(ws, f.table);

@@ -39,13 +39,32 @@ struct JobShare {
 };
 JobShare ShareCores(int jobsAsked, int clips, int cores);
 
+// The memory bound on the jobs: a batch runs at most JobsMemoryAllows(...) jobs at once, so
+// that the jobs together take at most four fifths of the memory available (MemAvailable of
+// /proc/meminfo), each job taking about JobMemoryBytes for the largest of the clips' frames.
+inline constexpr int kNoMemoryBound = 1 << 20;
+long long JobMemoryBytes(long long framePixels, int decoderThreads);
+// kNoMemoryBound when the memory or the sizes are unknown; else at least 1.
+int JobsMemoryAllows(const std::vector<long long>& framePixels, int decoderThreads, long long availableBytes);
+// MemAvailable from /proc/meminfo's text (or the file), in bytes; -1 when it does not say.
+long long MemAvailableFromMeminfo(const std::string& meminfo);
+long long MemAvailableBytes();
+// Under a limit of the process's address space (ulimit -v, prlimit --as): what is left of it,
+// -1 when there is no limit, and the jobs that fit, counting the addresses their threads
+// reserve.
+long long AddressSpaceLeft();
+int JobsAddressSpaceAllows(const std::vector<long long>& framePixels, int decoderThreads, long long leftBytes);
+// The frame size each clip's header declares, in pixels (the largest supported size for one
+// that does not declare it); clips that do not open are left out.
+std::vector<long long> ClipFramePixels(const std::vector<std::string>& clips);
+
 // The tables, one row per clip in the given order. CSV fields are quoted as RFC 4180 says
 // (a field with a comma, a quote or a line break is enclosed in quotes, its quotes doubled);
 // lines end with CR LF.
 std::string PitchesCsv(const std::vector<PitchRow>& rows);
 std::string PitchesJson(const std::vector<PitchRow>& rows);
 
-// "reconstructed", "no route found", "could not open", "could not write".
+// "reconstructed", "no route found", "could not open", "could not write", "out of memory".
 std::string RowResult(const ClipAnalysis& analysis);
 
 // The batch's exit code: 1 when some clip could not be read or written, else 3 when some had

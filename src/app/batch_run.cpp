@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <sstream>
+#include <new>
 #include <thread>
 
 #include "app/batch.h"
@@ -158,7 +159,19 @@ std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
     rows[i].file = options.clips[i];
     rows[i].folder = folders[i];
   }
-  const JobShare share = ShareCores(options.jobs, int(rows.size()), int(std::thread::hardware_concurrency()));
+  JobShare share = ShareCores(options.jobs, int(rows.size()), int(std::thread::hardware_concurrency()));
+  // At most as many jobs as the memory takes, and as the address space under a limit takes.
+  const std::vector<long long> pixels = ClipFramePixels(options.clips);
+  const long long available = MemAvailableBytes(), left = AddressSpaceLeft();
+  const int byMemory = JobsMemoryAllows(pixels, share.decoderThreads, available);
+  const int byAddresses = JobsAddressSpaceAllows(pixels, share.decoderThreads, left);
+  if (std::min(byMemory, byAddresses) < share.jobs) {
+    share.jobs = std::min(byMemory, byAddresses);
+    if (err && !options.quiet)
+      std::fprintf(err, "batch: %d clips at once, as many as %s allows (%lld MB)\n", share.jobs,
+                   byMemory <= byAddresses ? "the memory available" : "the address space left under its limit",
+                   (byMemory <= byAddresses ? available : left) >> 20);
+  }
   // Made once before any job runs: making it sets the process's locale.
   PreparePlotting();
 
@@ -185,7 +198,13 @@ std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
       state.started.store(timeGetTime());
       state.clip.store(int(i));
       std::string boxes;
-      rows[i].analysis = AnalyzeOne(options, rows[i].file, rows[i].folder, share.decoderThreads, state, &boxes);
+      try {
+        rows[i].analysis = AnalyzeOne(options, rows[i].file, rows[i].folder, share.decoderThreads, state, &boxes);
+      } catch (const std::bad_alloc&) {
+        // Its folder's lock and its half-made workspace are gone with the stack; the batch goes on.
+        rows[i].analysis = OutOfMemory();
+        boxes.clear();
+      }
       state.clip.store(-1);
       clipFinished(i);
       progress.Finished(rows[i].file, rows[i].analysis, boxes);
@@ -195,7 +214,19 @@ std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
     doneSignal.notify_all();
   };
   std::vector<std::thread> threads;
-  for (JobState& state : states) threads.emplace_back(job, std::ref(state));
+  // A thread the system does not give is a job fewer; with none at all the clips run here.
+  for (JobState& state : states) {
+    try {
+      threads.emplace_back(job, std::ref(state));
+    } catch (const std::exception&) {  // std::system_error, std::bad_alloc
+      break;
+    }
+  }
+  running -= share.jobs - int(threads.size());
+  if (threads.empty()) {
+    ++running;
+    job(states[0]);
+  }
   {
     std::unique_lock<std::mutex> lock(doneMutex);
     while (running.load() > 0) {

@@ -2,6 +2,7 @@
 #include <clocale>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "app/cli.h"
@@ -42,26 +43,33 @@ const Subcommand kSubcommands[] = {
     {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet] [--verbose]",
      "Analyses one pitch: both passes, the spline, the 3D flight and the result picture, and\n"
      "writes the tables, bitmaps, trajectory.png and summary.json into DIR.\n"
-     "  --out DIR         the output folder (default: <video stem>.zelvaro beside the video)\n"
+     "  --out DIR         the output folder (default: <video stem>.zelvaro beside the video):\n"
+     "                    a new or empty one, or one Zelvaro wrote before (it holds .zelvaro-output);\n"
+     "                    only the outputs are replaced there, and only once the video has opened\n"
      "  --set NAME=VALUE  a parameter, as below; may be repeated\n"
      "  --quiet           no progress on stderr\n"
      "  --verbose         also the window's failure boxes, as the window would show them\n"
      "  --                the end of the options: the next word is the video, even one starting with -\n"
-     "Exit codes: 0 reconstructed, 3 no route found, 1 the video could not be read or an output\n"
-     "not written, 2 bad usage.\n",
+     "Exit codes: 0 reconstructed, 3 no route found, 1 the video could not be read, an output\n"
+     "not written or the memory ran out, 2 bad usage.\n",
      true, AnalyzeCommand},
     {"batch", "zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--quiet] [--verbose]",
      "Analyses many pitches, several at once, each exactly as analyze would, into\n"
      "DIR/<clip stem>.zelvaro/ (a second clip of the same stem gets <stem>-2.zelvaro, and so on,\n"
      "in the order given), and writes DIR/pitches.csv and DIR/pitches.json with one row per clip.\n"
      "  --out DIR         the folder of the clips' folders and the two tables (default: .)\n"
-     "  --jobs N          clips analysed at once (default: one per core)\n"
+     "  --jobs N          clips analysed at once (default: one per core); never more than the\n"
+     "                    memory takes: four fifths of MemAvailable (/proc/meminfo) over about\n"
+     "                    16 MB + 32 bytes a pixel of the largest clip's frame a clip (280 MB at\n"
+     "                    3840 x 2160), and within an address-space limit (ulimit -v) when set\n"
      "  --set NAME=VALUE  a parameter for every clip, as below; may be repeated\n"
      "  --quiet           no progress on stderr\n"
      "  --verbose         also each clip's failure boxes\n"
      "  --                the end of the options: every word after it is a clip, even one starting with -\n"
      "Exit codes: 0 every clip reconstructed, 3 some had no route, 1 some could not be read or\n"
-     "written, 2 bad usage.\n",
+     "written (or ran out of memory), 2 bad usage.\n"
+     "The two tables are replaced as the clips finish: at any moment they hold a row for each\n"
+     "finished clip, which agrees with its folder. A clip that fails leaves nothing in its folder.\n",
      true, BatchCommand},
 };
 
@@ -104,7 +112,12 @@ int main(int argc, char** argv) {
   for (const Subcommand& s : kSubcommands) {
     if (name != s.name) continue;
     if (AsksForHelp(argc, argv)) return Help(s);
-    return s.run(argc - 1, argv + 1);
+    try {
+      return s.run(argc - 1, argv + 1);
+    } catch (const std::bad_alloc&) {
+      std::cerr << "zelvaro: out of memory\n";
+      return 1;
+    }
   }
   std::cerr << "zelvaro: unknown command " << name << '\n';
   return Usage(std::cerr, 2);

@@ -262,10 +262,12 @@ bool OutputFolder::Clear(std::string* error) {
       return false;
     }
   earlier_.clear();
+  cleared_ = true;
   return true;
 }
 
 void OutputFolder::RemoveOutputs() {
-  if (!locked_) return;
+  // Before Clear the outputs there are the earlier run's, which stay.
+  if (!locked_ || !cleared_) return;
   for (const std::string& name : outputs_) unlink((fs::path(folder_) / name).c_str());
 }

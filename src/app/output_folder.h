@@ -46,8 +46,8 @@ class OutputFolder {
   // Marks the folder as Zelvaro's and removes the earlier run's outputs and temporaries that
   // Take found, summary.json first. Nothing else in the folder is touched. False with the reason.
   bool Clear(std::string* error);
-  // Removes the outputs this run wrote so far (a run that failed half way), and the folder
-  // when this run made it.
+  // After Clear: removes the outputs this run wrote so far (a run that failed half way); the
+  // folder goes too when this run made it.
   void RemoveOutputs();
 
  private:
@@ -58,4 +58,5 @@ class OutputFolder {
   std::vector<std::string> outputs_;
   std::vector<std::string> earlier_;  // what Clear removes, the summary first
   bool marked_ = false;               // the marker is there (before Take, or written by Clear)
+  bool cleared_ = false;
 };

@@ -18,6 +18,7 @@
 
 #include "support/fixtures.h"
 #include "support/processes.h"
+#include "video/clip_writer.h"
 #include "video/sample.h"
 
 namespace fs = std::filesystem;
@@ -96,7 +97,7 @@ TEST_F(BatchFolderTest, AKilledRerunLeavesATableThatAgreesWithItsFolders) {
   const std::vector<std::string> clips = Copies(dir, 16);
   const std::string out = dir.File("K");
   auto args = [&](const std::string& set) {
-    std::vector<std::string> a = {"batch", "--out", out, "--jobs", "2", "--quiet", "--set", set, "--"};
+    std::vector<std::string> a = {"batch", "--out", out, "--jobs", "2", "--quiet", "--set", set};
     a.insert(a.end(), clips.begin(), clips.end());
     return a;
   };
@@ -250,4 +251,38 @@ TEST_F(BatchFolderTest, ADiskThatFillsKeepsNoPartialFoldersAndTheLastLineSaysWha
   const std::string last = e.err.substr(e.err.rfind("batch: 3 clips"));
   EXPECT_NE(last.find("1 reconstructed, 0 without a route, 2 not read or not written"), std::string::npos) << last;
   EXPECT_NE(last.find("the table is " + out + "/pitches.csv"), std::string::npos) << last;
+}
+
+// Under a limit of the address space (as a small machine or a container gives it), a clip that
+// does not fit fails with "out of memory" and the batch goes on to write its table; analyze
+// says so in one line. Nothing ends by a signal.
+TEST_F(BatchFolderTest, RunningOutOfMemoryFailsTheClipNeverTheBatch) {
+  TempDir dir;
+  std::string error;
+  const std::string big = dir.File("big.avi");
+  ASSERT_TRUE(WriteClip(big, SampleClipFormat(), 3840, 2160, 6,
+                        [](int, ImageBuffer& p) { std::fill(p.bytes.begin(), p.bytes.end(), 60); }, &error))
+      << error;
+  int outOfMemory = 0;
+  for (long long megabytes : {600, 900, 1500}) {
+    const std::string context = std::to_string(megabytes) + " MB";
+    const std::string single = dir.File("single" + context);
+    const Ended a = Wait(StartLimited(megabytes << 10, {"analyze", big, "--out", single, "--quiet"}, dir.File("a.txt")));
+    EXPECT_EQ(a.signal, 0) << context << ": " << a.err;
+    EXPECT_TRUE(a.code == 1 || a.code == 3) << context << ": " << a.err;
+    if (a.code == 1) {
+      EXPECT_EQ(a.err.rfind("zelvaro: ", 0), 0u) << a.err;
+      EXPECT_FALSE(fs::exists(single + "/summary.json")) << context;
+      outOfMemory += a.err == "zelvaro: out of memory\n";
+    }
+    const std::string out = dir.File("batch" + context);
+    const Ended b = Wait(StartLimited(megabytes << 10, {"batch", big, big, big, big, "--jobs", "4", "--out", out, "--quiet"},
+                                      dir.File("b.txt")));
+    EXPECT_EQ(b.signal, 0) << context << ": " << b.err;
+    EXPECT_TRUE(b.code == 1 || b.code == 3) << context << ": " << b.err;
+    EXPECT_EQ(ExpectTableAgrees(out, context), 4) << context << ": " << b.err;
+    const std::string csv = ReadFile(out + "/pitches.csv");
+    for (size_t at = 0; (at = csv.find(",out of memory,", at)) != std::string::npos; ++at) ++outOfMemory;
+  }
+  EXPECT_GT(outOfMemory, 0) << "no limit was tight enough to try it";
 }

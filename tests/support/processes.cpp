@@ -44,6 +44,13 @@ Child StartIgnoringHangUp(const std::vector<std::string>& args, const std::strin
   return Spawn(all, errFile);
 }
 
+Child StartLimited(long long kilobytes, const std::vector<std::string>& args, const std::string& errFile) {
+  std::vector<std::string> all = {"/bin/sh", "-c", "ulimit -v " + std::to_string(kilobytes) + "; exec \"$0\" \"$@\"",
+                                  std::getenv("ZELVARO_BIN")};
+  all.insert(all.end(), args.begin(), args.end());
+  return Spawn(all, errFile);
+}
+
 Ended Wait(const Child& child, int limit) {
   Ended e;
   if (child.pid < 0) return e;

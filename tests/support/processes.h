@@ -25,5 +25,8 @@ Child Start(const std::vector<std::string>& args, const std::string& errFile);
 // background job has it) before it runs.
 Child StartIgnoringHangUp(const std::vector<std::string>& args, const std::string& errFile);
 
+// The program with its address space limited to that many kilobytes (ulimit -v).
+Child StartLimited(long long kilobytes, const std::vector<std::string>& args, const std::string& errFile);
+
 // Waits at most `limit` seconds; a run that takes longer is killed and counts as hung (-2).
 Ended Wait(const Child& child, int limit = 60);
