@@ -77,8 +77,11 @@ struct AnalysisSummary {
 bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSummary* summary,
                           std::string* error);
 
-// The drag model's speeds with their range, in the clip's time base.
+// The drag model's speeds with their range, in the clip's time base (for a clip of varying
+// rate, its frames' own time stamps).
 FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws);
+// The flight's milliseconds in the same time base; 0 without a flight.
+int FlightMilliseconds(const Workspace& ws);
 
 // What makes this reconstruction doubtful (nothing when there is none).
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames);

@@ -17,7 +17,9 @@
 #include "app/output_folder.h"
 #include "app/progress.h"
 #include "runs/runs.h"
+#include "video/media.h"
 #include "workspace/files.h"
+#include "workspace/frame_times.h"
 #include "workspace/parameters.h"
 
 namespace fs = std::filesystem;
@@ -177,6 +179,10 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
     clip.error = "cannot use the output folder " + options.out + ": " + clearError;
     return clip;
   }
+
+  // The frames' own clock, for a clip whose frames do not come at one rate.
+  if (ws.m_pMedia) KeepFrameTimes(ws, ws.m_pMedia->FrameTimes());
+  if (clip.run.outcome == RunOutcome::Reconstructed) clip.run.flightMs = FlightMilliseconds(ws);
 
   AnalysisSummary summary;
   summary.video = options.video;

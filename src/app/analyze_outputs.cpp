@@ -17,6 +17,7 @@
 #include "trace/trace.h"
 #include "workspace/commands.h"
 #include "workspace/files.h"
+#include "workspace/frame_times.h"
 
 namespace fs = std::filesystem;
 
@@ -119,13 +120,57 @@ std::vector<std::string> AnalysisOutputNames() {
   return names;
 }
 
+namespace {
+
+// The drag model's speeds for a flight of `seconds`, the range those for one frameTime longer
+// and shorter.
+FlightSpeeds FlightSpeedsOver(float seconds, float frameTime) {
+  auto ends = [](float t, float* release, float* plate) {
+    const float tau = DragTimeOffset(0.0f, t);
+    *release = t > 0 ? DRAG_LENGTH / tau : NAN;
+    *plate = t > 0 ? DRAG_LENGTH / (t + tau) : NAN;
+  };
+  FlightSpeeds s;
+  if (!(seconds > 0) || !(frameTime > 0)) return s;
+  ends(seconds, &s.release, &s.plate);
+  ends(seconds + frameTime, &s.releaseLow, &s.plateLow);
+  ends(seconds - frameTime, &s.releaseHigh, &s.plateHigh);
+  s.valid = std::isfinite(s.release) && std::isfinite(s.plate);
+  return s;
+}
+
+// A clip of varying rate: the flight's seconds between the spline's ends by the frames' own
+// time stamps; NaN for any other clip, whose time base is its rate.
+double VariableRateFlightSeconds(const Workspace& ws) {
+  const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
+  if (!ws.m_bVariableFrameRate || spline.size() < 2) return NAN;
+  return FrameTimeSeconds(ws, spline.back().Frame) - FrameTimeSeconds(ws, spline.front().Frame);
+}
+
+}  // namespace
+
 FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws) {
   if (ws.tables.vtr3DCoordinate.empty()) return FlightSpeeds{};
+  const double seconds = VariableRateFlightSeconds(ws);
+  if (std::isfinite(seconds)) {
+    const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
+    return FlightSpeedsOver(float(seconds), float(seconds / (spline.back().Frame - spline.front().Frame)));
+  }
   return FlightSpeedsOf(ws.tables.vtrSplineCoordinate, SecondsPerFrame(ws));
 }
 
+int FlightMilliseconds(const Workspace& ws) {
+  if (ws.tables.vtr3DCoordinate.empty()) return 0;
+  const double seconds = VariableRateFlightSeconds(ws);
+  return std::isfinite(seconds) ? int(std::lround(seconds * 1000)) : ws.tables.vtr3DCoordinate.back().mSec;
+}
+
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
-  if (ws.tables.vtr3DCoordinate.empty()) return {};
+  // The clip's timing first: it makes every time and speed doubtful, found or not.
+  std::vector<std::string> timing;
+  if (!ws.m_strFrameRateWarning.empty()) timing.push_back(ws.m_strFrameRateWarning);
+  if (const std::string vfr = VariableRateWarning(ws); !vfr.empty()) timing.push_back(vfr);
+  if (ws.tables.vtr3DCoordinate.empty()) return timing;
   FlightFacts facts;
   facts.nodes = &ws.tables.vtrNodeInformation;
   facts.spline = &ws.tables.vtrSplineCoordinate;
@@ -134,7 +179,9 @@ std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
   facts.clipFrames = clipFrames;
   const FlightSpeeds speeds = ReleaseAndPlateSpeeds(ws);
   if (speeds.valid) facts.releaseMetresPerSecond = speeds.release;
-  return FlightWarnings(facts);
+  std::vector<std::string> warnings = FlightWarnings(facts);
+  warnings.insert(warnings.begin(), timing.begin(), timing.end());
+  return warnings;
 }
 
 std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
@@ -162,7 +209,7 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   o["last_frame"] = t.vtrNodeInformation.empty() ? null : Figure(t.vtrNodeInformation.back().Frame);
   o["spline_rows"] = qint64(t.vtrSplineCoordinate.size());
   o["rows_3d"] = qint64(t.vtr3DCoordinate.size());
-  o["flight_ms"] = found ? QJsonValue(t.vtr3DCoordinate.back().mSec) : null;
+  o["flight_ms"] = found ? QJsonValue(FlightMilliseconds(ws)) : null;
   o["release_speed_mps"] = speed(s.release, 1);
   o["plate_speed_mps"] = speed(s.plate, 1);
   o["release_speed_mph"] = speed(s.release, mph);
