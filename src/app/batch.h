@@ -54,6 +54,9 @@ long long MemAvailableBytes();
 // reserve.
 long long AddressSpaceLeft();
 int JobsAddressSpaceAllows(const std::vector<long long>& framePixels, int decoderThreads, long long leftBytes);
+// The jobs the batch runs at once: jobs, or fewer when the memory (or the address space under
+// a limit) does not take that many of the clips; *said then tells why, for the user.
+int JobsTheMemoryTakes(const std::vector<std::string>& clips, int jobs, int decoderThreads, std::string* said);
 // The frame size each clip's header declares, in pixels (the largest supported size for one
 // that does not declare it); clips that do not open are left out.
 std::vector<long long> ClipFramePixels(const std::vector<std::string>& clips);

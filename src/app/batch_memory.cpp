@@ -2,6 +2,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -74,4 +75,25 @@ int JobsAddressSpaceAllows(const std::vector<long long>& framePixels, int decode
   // addresses, whatever it uses of them.
   const long long perJob = JobMemoryBytes(largest, decoderThreads) + (3LL + std::max(1, decoderThreads)) * (72LL << 20);
   return int(std::clamp(leftBytes / perJob, 1LL, (long long)kNoMemoryBound));
+}
+
+int JobsTheMemoryTakes(const std::vector<std::string>& clips, int jobs, int decoderThreads, std::string* said) {
+  const long long available = MemAvailableBytes(), left = AddressSpaceLeft();
+  auto bound = [&](const std::vector<long long>& pixels, bool* byMemory) {
+    const int memory = JobsMemoryAllows(pixels, decoderThreads, available);
+    const int addresses = JobsAddressSpaceAllows(pixels, decoderThreads, left);
+    *byMemory = memory <= addresses;
+    return std::min(memory, addresses);
+  };
+  bool byMemory = true;
+  // The clips' sizes are looked at only when clips of the largest size would not all fit.
+  if (bound({kMaxFramePixels}, &byMemory) >= jobs) return jobs;
+  const int allowed = bound(ClipFramePixels(clips), &byMemory);
+  if (allowed >= jobs) return jobs;
+  char text[200];
+  std::snprintf(text, sizeof text, "%d clips at once, as many as %s allows (%lld MB)", allowed,
+                byMemory ? "the memory available" : "the address space left under its limit",
+                (byMemory ? available : left) >> 20);
+  *said = text;
+  return allowed;
 }

@@ -160,18 +160,9 @@ std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
     rows[i].folder = folders[i];
   }
   JobShare share = ShareCores(options.jobs, int(rows.size()), int(std::thread::hardware_concurrency()));
-  // At most as many jobs as the memory takes, and as the address space under a limit takes.
-  const std::vector<long long> pixels = ClipFramePixels(options.clips);
-  const long long available = MemAvailableBytes(), left = AddressSpaceLeft();
-  const int byMemory = JobsMemoryAllows(pixels, share.decoderThreads, available);
-  const int byAddresses = JobsAddressSpaceAllows(pixels, share.decoderThreads, left);
-  if (std::min(byMemory, byAddresses) < share.jobs) {
-    share.jobs = std::min(byMemory, byAddresses);
-    if (err && !options.quiet)
-      std::fprintf(err, "batch: %d clips at once, as many as %s allows (%lld MB)\n", share.jobs,
-                   byMemory <= byAddresses ? "the memory available" : "the address space left under its limit",
-                   (byMemory <= byAddresses ? available : left) >> 20);
-  }
+  std::string bound;
+  share.jobs = JobsTheMemoryTakes(options.clips, share.jobs, share.decoderThreads, &bound);
+  if (err && !options.quiet && !bound.empty()) std::fprintf(err, "batch: %s\n", bound.c_str());
   // Made once before any job runs: making it sets the process's locale.
   PreparePlotting();
 
