@@ -295,22 +295,6 @@ TEST_F(AnalyzeFolder, ALeftoverFolderNamedLikeTheOldPlotTemporary) {
 
 namespace {
 
-// A small tmpfs mounted for a test; needs root.
-class SmallDisk {
- public:
-  SmallDisk(const std::string& at, long long bytes) : at_(at) {
-    fs::create_directories(at);
-    mounted_ = mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string at_;
-  bool mounted_ = false;
-};
 
 long long Pages(const std::string& file) { return (static_cast<long long>(fs::file_size(file)) + 4095) / 4096 * 4096; }
 

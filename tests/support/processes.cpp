@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "support/fixtures.h"
@@ -70,4 +72,13 @@ Ended Wait(const Child& child, int limit) {
   if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
   e.err = ReadFile(child.errFile);
   return e;
+}
+
+SmallDisk::SmallDisk(const std::string& at, long long bytes) : at_(at) {
+  std::filesystem::create_directories(at);
+  mounted_ = mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
+}
+
+SmallDisk::~SmallDisk() {
+  if (mounted_) umount2(at_.c_str(), MNT_DETACH);
 }

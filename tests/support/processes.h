@@ -30,3 +30,18 @@ Child StartLimited(long long kilobytes, const std::vector<std::string>& args, co
 
 // Waits at most `limit` seconds; a run that takes longer is killed and counts as hung (-2).
 Ended Wait(const Child& child, int limit = 60);
+
+// A small tmpfs mounted for a test, unmounted when the object goes; needs root (mounted()
+// says whether it worked).
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& at, long long bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string at_;
+  bool mounted_ = false;
+};
