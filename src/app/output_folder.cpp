@@ -188,7 +188,6 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
   folder_ = folder;
   outputs_ = outputs;
   if (!Lock(folder, error)) return false;
-  const fs::path absolute = fs::absolute(folder);
 
   // What the folder holds, checked as a whole before anything goes.
   std::vector<std::string> earlier, entries;

@@ -241,6 +241,9 @@ TEST_F(BatchFolderTest, ADiskThatFillsKeepsNoPartialFoldersAndTheLastLineSaysWha
 // does not fit fails with "out of memory" and the batch goes on to write its table; analyze
 // says so in one line. Nothing ends by a signal.
 TEST_F(BatchFolderTest, RunningOutOfMemoryFailsTheClipNeverTheBatch) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory takes more addresses than these limits leave";
+#endif
   TempDir dir;
   std::string error;
   const std::string big = dir.File("big.avi");
