@@ -76,8 +76,8 @@ int BatchExitCode(const std::vector<PitchRow>& rows);
 
 // Runs the batch: every clip on a job of its own workspace, progress on err (unless quiet),
 // the rows in the given order. The two tables are written by the caller; finished, when given,
-// receives the rows of the clips finished so far (in the given order) each time a clip
-// finishes, one call at a time.
+// receives the rows of the clips finished so far (in the given order) as clips finish (at
+// most four times a second), one call at a time.
 std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
                                const std::function<void(const std::vector<PitchRow>&)>& finished = nullptr);
 

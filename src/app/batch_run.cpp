@@ -170,10 +170,15 @@ std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
   BatchProgress progress(options, states, err);
   std::vector<char> done(rows.size(), 0);
   std::mutex finishedMutex;
+  auto lastTold = std::chrono::steady_clock::now() - std::chrono::seconds(1);
   auto clipFinished = [&](size_t i) {
     if (!finished) return;
     std::lock_guard<std::mutex> lock(finishedMutex);
     done[i] = 1;
+    // A table of thousands of rows is not rewritten for every clip: a few times a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastTold < std::chrono::milliseconds(250)) return;
+    lastTold = now;
     std::vector<PitchRow> so;
     for (size_t k = 0; k < rows.size(); ++k)
       if (done[k]) so.push_back(rows[k]);
