@@ -159,11 +159,16 @@ bool ReceivePicture(Decoder& d, AVFrame* out, int* error) {
   }
 }
 
-// The rate the stream declares: its average, else its real rate; -1 when it declares none.
+// The rate the stream declares: its average, else its real rate, the first a camera films at;
+// when neither is, the first it gives at all; -1 when it declares none.
 double DeclaredRateOf(const AVStream* stream) {
+  double given = -1;
   for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate})
-    if (rate.num > 0 && rate.den > 0) return av_q2d(rate);
-  return -1;
+    if (rate.num > 0 && rate.den > 0) {
+      if (UsableFrameRate(av_q2d(rate))) return av_q2d(rate);
+      if (given < 0) given = av_q2d(rate);
+    }
+  return given;
 }
 
 // Turns the display matrix's rotation (counter-clockwise degrees) into the clockwise quarter
