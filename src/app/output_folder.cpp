@@ -98,6 +98,22 @@ bool IsZelvaroSummary(const std::string& path) {
   return true;
 }
 
+// Whether a table text file is one Zelvaro wrote: its title line ("Node Information:") and
+// its column line ("[ID]\t..."), with the table files' line ends. An earlier version's run that
+// was killed after removing its summary left such tables and no summary.
+bool IsZelvaroTable(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char head[256];
+  struct stat st;
+  const ssize_t got = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? read(fd, head, sizeof head) : -1;
+  close(fd);
+  if (got <= 0) return false;
+  const std::string text(head, size_t(got));
+  const size_t end = text.find(":\r\r\n[ID]\t");
+  return end != std::string::npos && end > 0 && text.find('\n') > end;
+}
+
 // Whether the folder holds the marker and nothing else.
 bool OnlyMarker(const std::string& folder) {
   std::error_code ec;
@@ -193,6 +209,7 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
   std::vector<std::string> earlier, entries;
   std::string userOutput;  // the first output name found, for the refusal
   bool earlierSummary = false;
+  bool ownTable = false;  // an earlier version's table, beside no summary
   const int listing = dup(fd_);
   DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
   if (!dir) {
@@ -227,6 +244,8 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
       return fail(path + " is a folder, where an output file goes");
     }
     if (!temporary && (userOutput.empty() || name < userOutput)) userOutput = name;
+    if (!temporary && !ownTable && name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+      ownTable = IsZelvaroTable(path);
     if (name == "summary.json")
       earlierSummary = true;
     else
@@ -234,7 +253,7 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
   }
   closedir(dir);
   const std::string summaryPath = (fs::path(folder) / "summary.json").string();
-  const bool ours = marked_ || (earlierSummary && IsZelvaroSummary(summaryPath));
+  const bool ours = marked_ || (earlierSummary ? IsZelvaroSummary(summaryPath) : ownTable);
   if (!ours && !entries.empty()) {
     std::sort(entries.begin(), entries.end());
     const std::string& named = userOutput.empty() ? entries.front() : userOutput;

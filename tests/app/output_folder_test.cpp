@@ -132,6 +132,11 @@ TEST_F(AnalyzeFolder, NothingOfTheUsersIsEverDeleted) {
     fs::copy(earlier, out);
     fs::remove(out + "/.zelvaro-output");
   };
+  // ... and one whose run was killed once it had removed its summary.
+  auto olderVersionKilled = [&](const std::string& out) {
+    olderVersion(out);
+    fs::remove(out + "/summary.json");
+  };
   auto onlyNotes = [](const std::string& out) {
     fs::create_directories(out + "/bin");
     WriteFile(out + "/notes.txt", "mine");
@@ -153,6 +158,11 @@ TEST_F(AnalyzeFolder, NothingOfTheUsersIsEverDeleted) {
       {"an earlier run's outputs, a video that does not open", earlierRun, false, 1, "cannot open the video", true},
       {"an earlier run's outputs, a good video", earlierRun, true, 0, "", false},
       {"an earlier version's outputs", olderVersion, true, 0, "", false},
+      {"an earlier version's outputs without their summary", olderVersionKilled, true, 0, "", false},
+      {"a summary.json of the user's beside Zelvaro's tables", [&](const std::string& out) {
+         olderVersion(out);
+         WriteFile(out + "/summary.json", "{\"my\": \"notes\"}");
+       }, true, 1, "it holds 3d_coordinate.csv, which Zelvaro did not write", true},
       {"an empty folder", empty, true, 0, "", false},
   };
   int n = 0;
