@@ -6,7 +6,8 @@
 //
 // Only files Zelvaro wrote are ever removed: an output folder is new, empty, or marked as
 // Zelvaro's (kOutputMarker, written before the first output; a folder of earlier versions is
-// known by its own summary.json). Any other folder is refused.
+// known by its own summary.json, or by its tables when that was removed). Any other folder
+// that holds anything is refused.
 #pragma once
 
 #include <sys/types.h>
