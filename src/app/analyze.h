@@ -39,7 +39,11 @@ struct ClipAnalysis {
   double seconds = 0;
   FlightSpeeds speeds;
   std::vector<std::string> warnings;
+  bool outOfMemory = false;  // code 1: an allocation failed
 };
+
+// What an analysis that ran out of memory came to: code 1, "out of memory".
+ClipAnalysis OutOfMemory();
 
 // The analysis of options.video into options.out without a word on stderr (the boxes go to
 // ui's stream when it echoes them); progress, when given, receives each step's numbers.
@@ -72,6 +76,10 @@ struct AnalysisSummary {
 // stops the writing and is named in error.
 bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSummary* summary,
                           std::string* error);
+
+// The flight's milliseconds in the clip's time base (for a clip of varying rate, its frames'
+// own time stamps); 0 without a flight.
+int FlightMilliseconds(const Workspace& ws);
 
 // What makes this reconstruction doubtful (nothing when there is none).
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames);

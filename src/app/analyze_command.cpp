@@ -1,11 +1,15 @@
 // `zelvaro analyze`: the automatic run without questions and without pacing, and its outputs.
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <new>
+#include <system_error>
 
 #include "app/analyze.h"
 #include "app/cli.h"
@@ -13,7 +17,9 @@
 #include "app/output_folder.h"
 #include "app/progress.h"
 #include "runs/runs.h"
+#include "workspace/media.h"
 #include "workspace/files.h"
+#include "workspace/frame_times.h"
 #include "workspace/parameters.h"
 
 namespace fs = std::filesystem;
@@ -37,14 +43,26 @@ void RemoveTemporariesAndEnd(int signal) {
 }  // namespace
 
 void EndCleanlyOnSignals() {
-  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, RemoveTemporariesAndEnd);
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) {
+    // A signal the process was started with ignored (nohup, a shell's background job's SIGINT)
+    // stays ignored: the one who started it asked for that.
+    struct sigaction was;
+    if (sigaction(s, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+    std::signal(s, RemoveTemporariesAndEnd);
+  }
 }
 
 int AnalyzeCommand(int argc, char** argv) {
   AnalyzeOptions options;
+  bool optionsEnded = false;  // after "--" every word is a video, also one that starts with '-'
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--quiet") {
+    if (optionsEnded) {
+      if (!options.video.empty()) return BadUsage("only one video, not also " + arg);
+      options.video = arg;
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--verbose") {
       options.verbose = true;
@@ -103,7 +121,17 @@ bool PrepareWorkspace(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions&
   return CheckParameters(ws, error);
 }
 
-ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
+ClipAnalysis OutOfMemory() {
+  ClipAnalysis clip;
+  clip.code = 1;
+  clip.outOfMemory = true;
+  clip.error = "out of memory";
+  return clip;
+}
+
+namespace {
+
+ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
                          const std::function<void(const PassProgress&)>& progress) {
   const uint32_t started = timeGetTime();
   ClipAnalysis clip;
@@ -115,19 +143,28 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
     return clip;
   }
   // The folder is this run's from here on: locked, and cleared of the earlier run's outputs
-  // before the analysis starts.
-  OutputFolder folder;
+  // once the video has opened (its first pass reports its first frame), before the analysis.
   if (!folder.Take(options.out, AnalysisOutputNames(), video, &error)) {
     clip.error = "cannot use the output folder " + options.out + ": " + error;
     return clip;
   }
+  bool cleared = false;
+  std::string clearError;
+  auto clear = [&] {
+    if (cleared) return;
+    cleared = true;
+    if (!folder.Clear(&clearError)) ui.escAtTick = ui.ticks + 1;  // the run ends at its next frame
+  };
 
   // The run itself: the file as if dropped on the window, No to both questions, no pacing.
   // The boxes are the window's way of telling; the command line tells in one line instead.
   ui.echoMessages = options.verbose;
   ui.echoQuestions = false;
   ui.answers = {BoxAnswer::No, BoxAnswer::No};
-  ui.onProgress = progress;
+  ui.onProgress = [&](const PassProgress& p) {
+    clear();
+    if (progress) progress(p);
+  };
   ws.m_szVideoFile = options.video;
   ws.m_bFileDropped = true;
   clip.run = AutomaticRun(ws);
@@ -137,6 +174,15 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
     clip.error = "cannot open the video " + options.video + ": " + clip.run.error;
     return clip;
   }
+  clear();
+  if (!clearError.empty()) {
+    clip.error = "cannot use the output folder " + options.out + ": " + clearError;
+    return clip;
+  }
+
+  // The frames' own clock, for a clip whose frames do not come at one rate.
+  if (ws.m_pMedia) KeepFrameTimes(ws, ws.m_pMedia->FrameTimes());
+  if (clip.run.outcome == RunOutcome::Reconstructed) clip.run.flightMs = FlightMilliseconds(ws);
 
   AnalysisSummary summary;
   summary.video = options.video;
@@ -148,11 +194,34 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
   clip.frameRate = ws.m_fFrameRate;
   clip.speeds = ReleaseAndPlateSpeeds(ws);
   if (!WriteAnalysisOutputs(ws, options.out, &summary, &error)) {
+    // What was written of this run goes: it would only hold the disk that was too small.
+    folder.RemoveOutputs();
     clip.error = error;
     return clip;
   }
   clip.code = clip.run.outcome == RunOutcome::Reconstructed ? 0 : 3;
   return clip;
+}
+
+}  // namespace
+
+ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
+                         const std::function<void(const PassProgress&)>& progress) {
+  OutputFolder folder;
+  try {
+    return AnalyzeInto(folder, ws, ui, options, progress);
+  } catch (const std::bad_alloc&) {
+    // What was written of this run goes; the workspace is the caller's to drop.
+    ui.onProgress = nullptr;
+    folder.RemoveOutputs();
+    return OutOfMemory();
+  } catch (const std::system_error& e) {
+    // A thread that could not be started: the memory for its stack was not there.
+    if (e.code() != std::errc::resource_unavailable_try_again) throw;
+    ui.onProgress = nullptr;
+    folder.RemoveOutputs();
+    return OutOfMemory();
+  }
 }
 
 int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) {

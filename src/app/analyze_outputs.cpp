@@ -17,6 +17,7 @@
 #include "trace/trace.h"
 #include "workspace/commands.h"
 #include "workspace/files.h"
+#include "workspace/frame_times.h"
 
 namespace fs = std::filesystem;
 
@@ -116,8 +117,30 @@ std::vector<std::string> AnalysisOutputNames() {
   return names;
 }
 
+namespace {
+
+// A clip of varying rate: the flight's seconds between the spline's ends by the frames' own
+// time stamps; NaN for any other clip, whose time base is its rate.
+double VariableRateFlightSeconds(const Workspace& ws) {
+  const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
+  if (!ws.m_bVariableFrameRate || spline.size() < 2) return NAN;
+  return FrameTimeSeconds(ws, spline.back().Frame) - FrameTimeSeconds(ws, spline.front().Frame);
+}
+
+}  // namespace
+
+int FlightMilliseconds(const Workspace& ws) {
+  if (ws.tables.vtr3DCoordinate.empty()) return 0;
+  const double seconds = VariableRateFlightSeconds(ws);
+  return std::isfinite(seconds) ? int(std::lround(seconds * 1000)) : ws.tables.vtr3DCoordinate.back().mSec;
+}
+
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
-  if (ws.tables.vtr3DCoordinate.empty()) return {};
+  // The clip's timing first: it makes every time and speed doubtful, found or not.
+  std::vector<std::string> clipTiming;
+  if (!ws.m_strFrameRateWarning.empty()) clipTiming.push_back(ws.m_strFrameRateWarning);
+  if (const std::string vfr = VariableRateWarning(ws); !vfr.empty()) clipTiming.push_back(vfr);
+  if (ws.tables.vtr3DCoordinate.empty()) return clipTiming;
   FlightFacts facts;
   facts.nodes = &ws.tables.vtrNodeInformation;
   facts.spline = &ws.tables.vtrSplineCoordinate;
@@ -128,7 +151,9 @@ std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
   facts.timing = &timing;
   const FlightSpeeds speeds = ReleaseAndPlateSpeeds(ws);
   if (speeds.valid) facts.releaseMetresPerSecond = speeds.release;
-  return FlightWarnings(facts);
+  std::vector<std::string> warnings = FlightWarnings(facts);
+  warnings.insert(warnings.begin(), clipTiming.begin(), clipTiming.end());
+  return warnings;
 }
 
 std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
@@ -156,7 +181,7 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   o["last_frame"] = t.vtrNodeInformation.empty() ? null : Figure(t.vtrNodeInformation.back().Frame);
   o["spline_rows"] = qint64(t.vtrSplineCoordinate.size());
   o["rows_3d"] = qint64(t.vtr3DCoordinate.size());
-  o["flight_ms"] = found ? QJsonValue(t.vtr3DCoordinate.back().mSec) : null;
+  o["flight_ms"] = found ? QJsonValue(FlightMilliseconds(ws)) : null;
   // The timed flight: seconds from the clip's first frame, and the flight time's uncertainty.
   const FlightTiming timing = CurrentFlightTiming(ws);
   o["release_seconds"] = s.valid ? Figure(s.releaseSeconds) : null;
@@ -195,7 +220,8 @@ bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSumm
   // The bitmaps go to disk while the plot is drawn; the plot is written after them, so the
   // files appear in one order and the first that fails is the one named.
   std::string bitmapError;
-  auto bitmaps = std::async(std::launch::async, [&] {
+  // Where no thread can be started, they are written when waited for.
+  auto bitmaps = std::async(std::launch::async | std::launch::deferred, [&] {
     std::string reason;
     for (const TableFile& f : kSlotFiles) {
       const ImageBuffer* slot = FindSlot(ws, f.table);

@@ -54,9 +54,14 @@ bool MakeBatchFolder(const std::string& folder, std::string* error) {
 
 int BatchCommand(int argc, char** argv) {
   BatchOptions options;
+  bool optionsEnded = false;  // after "--" every word is a clip, also one that starts with '-'
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--quiet") {
+    if (optionsEnded) {
+      options.clips.push_back(arg);
+    } else if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--verbose") {
       options.verbose = true;
@@ -88,22 +93,34 @@ int BatchCommand(int argc, char** argv) {
     std::string error;
     if (!PrepareWorkspace(ws, ui, check, &error)) return BadUsage(error);
   }
-  // The tables go into DIR: a folder that cannot take them is said before the work.
+  // The tables go into DIR: a folder that cannot take them is said before the work, and so is
+  // a clip that the batch's outputs would replace.
   std::string error;
-  if (!MakeBatchFolder(options.out, &error)) {
+  BatchFolder folder;
+  if (!MakeBatchFolder(options.out, &error) || !folder.Take(options.out, &error)) {
     std::cerr << "zelvaro: batch: cannot use the output folder " << options.out << ": " << error << '\n';
+    return 1;
+  }
+  if (!CheckInputsAgainstOutputs(options.clips, AssignOutputFolders(options.clips, options.out), options.out,
+                                 &error)) {
+    std::cerr << "zelvaro: batch: " << error << '\n';
     return 1;
   }
 
   EndCleanlyOnSignals();
-  const std::vector<PitchRow> rows = RunBatch(options, stderr);
+  // The tables follow the clips as they finish: at any moment they hold the finished clips'
+  // rows, each agreeing with its folder.
+  const std::vector<PitchRow> rows = RunBatch(options, stderr, [&](const std::vector<PitchRow>& finished) {
+    // One that fails leaves the one before, which still agrees; the last write tells.
+    std::string why;
+    folder.WriteTables(finished, &why);
+  });
   int code = BatchExitCode(rows);
-  for (const auto& [name, text] : {std::pair{"pitches.csv", PitchesCsv(rows)}, std::pair{"pitches.json", PitchesJson(rows)}}) {
-    const std::string path = (fs::path(options.out) / name).string();
-    if (!WriteFileAtomically(path, text, &error)) {
-      std::cerr << "zelvaro: batch: cannot write " << path << ": " << error << '\n';
-      code = 1;
-    }
+  // The last word is the whole table's: written once more, now that every clip is in it.
+  const bool tables = folder.WriteTables(rows, &error);
+  if (!tables) {
+    std::cerr << "zelvaro: batch: " << error << '\n';
+    code = 1;
   }
   if (!options.quiet) {
     int reconstructed = 0, noRoute = 0, failed = 0;
@@ -112,9 +129,13 @@ int BatchCommand(int argc, char** argv) {
       noRoute += r.analysis.code == 3;
       failed += r.analysis.code == 1;
     }
-    std::fprintf(stderr, "batch: %zu clips: %d reconstructed, %d without a route, %d not read or not written; "
-                 "the table is %s\n", rows.size(), reconstructed, noRoute, failed,
-                 (fs::path(options.out) / "pitches.csv").c_str());
+    std::fprintf(stderr, "batch: %zu clips: %d reconstructed, %d without a route, %d not read or not written%s; ",
+                 rows.size(), reconstructed, noRoute, failed,
+                 failed ? " (their folders hold nothing of them)" : "");
+    if (tables)
+      std::fprintf(stderr, "the table is %s\n", (fs::path(options.out) / "pitches.csv").c_str());
+    else
+      std::fprintf(stderr, "the tables were not written (%s)\n", error.c_str());
   }
   return code;
 }

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <mutex>
 #include <sstream>
+#include <new>
 #include <thread>
 
 #include "app/batch.h"
@@ -150,19 +151,39 @@ ClipAnalysis AnalyzeOne(const BatchOptions& options, const std::string& clip, co
 
 }  // namespace
 
-std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err) {
+std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
+                               const std::function<void(const std::vector<PitchRow>&)>& finished) {
   const std::vector<std::string> folders = AssignOutputFolders(options.clips, options.out);
   std::vector<PitchRow> rows(options.clips.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     rows[i].file = options.clips[i];
     rows[i].folder = folders[i];
   }
-  const JobShare share = ShareCores(options.jobs, int(rows.size()), int(std::thread::hardware_concurrency()));
+  JobShare share = ShareCores(options.jobs, int(rows.size()), int(std::thread::hardware_concurrency()));
+  std::string bound;
+  share.jobs = JobsTheMemoryTakes(options.clips, share.jobs, share.decoderThreads, &bound);
+  if (err && !options.quiet && !bound.empty()) std::fprintf(err, "batch: %s\n", bound.c_str());
   // Made once before any job runs: making it sets the process's locale.
   PreparePlotting();
 
   std::vector<JobState> states(size_t(share.jobs));
   BatchProgress progress(options, states, err);
+  std::vector<char> done(rows.size(), 0);
+  std::mutex finishedMutex;
+  auto lastTold = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+  auto clipFinished = [&](size_t i) {
+    if (!finished) return;
+    std::lock_guard<std::mutex> lock(finishedMutex);
+    done[i] = 1;
+    // A table of thousands of rows is not rewritten for every clip: a few times a second.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastTold < std::chrono::milliseconds(250)) return;
+    lastTold = now;
+    std::vector<PitchRow> so;
+    for (size_t k = 0; k < rows.size(); ++k)
+      if (done[k]) so.push_back(rows[k]);
+    finished(so);
+  };
   std::atomic<size_t> next{0};
   std::atomic<int> running{share.jobs};
   std::mutex doneMutex;
@@ -173,8 +194,15 @@ std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err) {
       state.started.store(timeGetTime());
       state.clip.store(int(i));
       std::string boxes;
-      rows[i].analysis = AnalyzeOne(options, rows[i].file, rows[i].folder, share.decoderThreads, state, &boxes);
+      try {
+        rows[i].analysis = AnalyzeOne(options, rows[i].file, rows[i].folder, share.decoderThreads, state, &boxes);
+      } catch (const std::bad_alloc&) {
+        // Its folder's lock and its half-made workspace are gone with the stack; the batch goes on.
+        rows[i].analysis = OutOfMemory();
+        boxes.clear();
+      }
       state.clip.store(-1);
+      clipFinished(i);
       progress.Finished(rows[i].file, rows[i].analysis, boxes);
     }
     std::lock_guard<std::mutex> lock(doneMutex);
@@ -182,7 +210,19 @@ std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err) {
     doneSignal.notify_all();
   };
   std::vector<std::thread> threads;
-  for (JobState& state : states) threads.emplace_back(job, std::ref(state));
+  // A thread the system does not give is a job fewer; with none at all the clips run here.
+  for (JobState& state : states) {
+    try {
+      threads.emplace_back(job, std::ref(state));
+    } catch (const std::exception&) {  // std::system_error, std::bad_alloc
+      break;
+    }
+  }
+  running -= share.jobs - int(threads.size());
+  if (threads.empty()) {
+    ++running;
+    job(states[0]);
+  }
   {
     std::unique_lock<std::mutex> lock(doneMutex);
     while (running.load() > 0) {

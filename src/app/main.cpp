@@ -2,6 +2,7 @@
 #include <clocale>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "app/cli.h"
@@ -28,6 +29,7 @@ const Subcommand kSubcommands[] = {
      "Runs the workspace commands of SCRIPT (or of the standard input for -), one per line:\n"
      "  open PATH, set NAME VALUE, press LABEL, pass analysis|fine-tune, import TABLE PATH,\n"
      "  export TABLE PATH, bitmap SLOT PATH, print NAME   (# starts a comment, \"...\" groups words)\n"
+     "`zelvaro run -- SCRIPT` reads a script whose name starts with - (also one called -).\n"
      "The whole script is read first: an unknown verb, name, button or table exits 2 before\n"
      "anything runs; a command that fails stops the script with exit 1.\n",
      false, RunCommand},
@@ -39,29 +41,39 @@ const Subcommand kSubcommands[] = {
      "  --fps N           the same two seconds at N frames per second (1 to 1000; default 29.97)\n"
      "  --release-phase F the release F of a frame after a frame (0 <= F < 1; default: on frame 20)\n"
      "  --seed N          a pitch of another speed (0: the pitch as drawn)\n"
-     "  --hand-covers-ball  the hand over the ball for a 29.97th of a second after the release\n",
+     "  --hand-covers-ball  the hand over the ball for a 29.97th of a second after the release\n"
+     "  --                the end of the options: the next word is OUT.avi, even one starting with -\n",
      false, SampleCommand},
     {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet] [--verbose]",
      "Analyses one pitch: both passes, the spline, the 3D flight and the result picture, and\n"
      "writes the tables, bitmaps, trajectory.png and summary.json into DIR.\n"
-     "  --out DIR         the output folder (default: <video stem>.zelvaro beside the video)\n"
+     "  --out DIR         the output folder (default: <video stem>.zelvaro beside the video):\n"
+     "                    a new or empty one, or one Zelvaro wrote before (it holds .zelvaro-output);\n"
+     "                    only the outputs are replaced there, and only once the video has opened\n"
      "  --set NAME=VALUE  a parameter, as below; may be repeated\n"
      "  --quiet           no progress on stderr\n"
      "  --verbose         also the window's failure boxes, as the window would show them\n"
-     "Exit codes: 0 reconstructed, 3 no route found, 1 the video could not be read or an output\n"
-     "not written, 2 bad usage.\n",
+     "  --                the end of the options: the next word is the video, even one starting with -\n"
+     "Exit codes: 0 reconstructed, 3 no route found, 1 the video could not be read, an output\n"
+     "not written or the memory ran out, 2 bad usage.\n",
      true, AnalyzeCommand},
     {"batch", "zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--quiet] [--verbose]",
      "Analyses many pitches, several at once, each exactly as analyze would, into\n"
      "DIR/<clip stem>.zelvaro/ (a second clip of the same stem gets <stem>-2.zelvaro, and so on,\n"
      "in the order given), and writes DIR/pitches.csv and DIR/pitches.json with one row per clip.\n"
      "  --out DIR         the folder of the clips' folders and the two tables (default: .)\n"
-     "  --jobs N          clips analysed at once (default: one per core)\n"
+     "  --jobs N          clips analysed at once (default: one per core); never more than the\n"
+     "                    memory takes: four fifths of MemAvailable (/proc/meminfo) over about\n"
+     "                    16 MB + 32 bytes a pixel of the largest clip's frame a clip (280 MB at\n"
+     "                    3840 x 2160), and within an address-space limit (ulimit -v) when set\n"
      "  --set NAME=VALUE  a parameter for every clip, as below; may be repeated\n"
      "  --quiet           no progress on stderr\n"
      "  --verbose         also each clip's failure boxes\n"
+     "  --                the end of the options: every word after it is a clip, even one starting with -\n"
      "Exit codes: 0 every clip reconstructed, 3 some had no route, 1 some could not be read or\n"
-     "written, 2 bad usage.\n",
+     "written (or ran out of memory), 2 bad usage.\n"
+     "The two tables are replaced as the clips finish: at any moment they hold a row for each\n"
+     "finished clip, which agrees with its folder. A clip that fails leaves nothing in its folder.\n",
      true, BatchCommand},
 };
 
@@ -80,7 +92,7 @@ int Help(const Subcommand& s) {
 }
 
 bool AsksForHelp(int argc, char** argv) {
-  for (int i = 2; i < argc; ++i)
+  for (int i = 2; i < argc && std::strcmp(argv[i], "--") != 0; ++i)
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
   return false;
 }
@@ -104,7 +116,12 @@ int main(int argc, char** argv) {
   for (const Subcommand& s : kSubcommands) {
     if (name != s.name) continue;
     if (AsksForHelp(argc, argv)) return Help(s);
-    return s.run(argc - 1, argv + 1);
+    try {
+      return s.run(argc - 1, argv + 1);
+    } catch (const std::bad_alloc&) {
+      std::cerr << "zelvaro: out of memory\n";
+      return 1;
+    }
   }
   std::cerr << "zelvaro: unknown command " << name << '\n';
   return Usage(std::cerr, 2);

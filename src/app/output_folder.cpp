@@ -6,9 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 
 #include "workspace/files.h"
 
@@ -70,6 +75,57 @@ bool MakeMissingFolders(const fs::path& path, std::vector<std::string>* made, st
   return true;
 }
 
+const char kMarkerText[] =
+    "This folder holds the outputs of zelvaro analyze. The next analysis into it replaces them;\n"
+    "other files here are left alone.\n";
+
+// Whether a summary.json is one Zelvaro wrote: a folder of versions before the marker is
+// known by it.
+bool IsZelvaroSummary(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  std::string bytes;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < (1 << 20)) {
+    bytes.resize(size_t(st.st_size));
+    const ssize_t got = read(fd, bytes.data(), bytes.size());
+    bytes.resize(got > 0 ? size_t(got) : 0);
+  }
+  close(fd);
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
+  for (const char* key : {"video", "result", "frame_rate_origin", "spline_rows", "rows_3d", "nodes"})
+    if (!o.contains(key)) return false;
+  return true;
+}
+
+// Whether a table text file is one Zelvaro wrote: its title line ("Node Information:") and
+// its column line ("[ID]\t..."), with the table files' line ends. An earlier version's run that
+// was killed after removing its summary left such tables and no summary.
+bool IsZelvaroTable(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char head[256];
+  struct stat st;
+  const ssize_t got = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? read(fd, head, sizeof head) : -1;
+  close(fd);
+  if (got <= 0) return false;
+  const std::string text(head, size_t(got));
+  const size_t end = text.find(":\r\r\n[ID]\t");
+  return end != std::string::npos && end > 0 && text.find('\n') > end;
+}
+
+// Whether the folder holds the marker and nothing else.
+bool OnlyMarker(const std::string& folder) {
+  std::error_code ec;
+  int entries = 0;
+  bool marker = false;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    ++entries;
+    marker |= entry.path().filename() == kOutputMarker;
+  }
+  return !ec && entries == 1 && marker;
+}
+
 }  // namespace
 
 bool CheckVideoFile(const std::string& path, FileIdentity* identity, std::string* error) {
@@ -98,14 +154,15 @@ bool CheckVideoFile(const std::string& path, FileIdentity* identity, std::string
 OutputFolder::~OutputFolder() {
   // The folders this run made come away again when nothing was written into them, but only
   // while this run holds the lock: a folder it made may be another run's by now.
-  if (locked_)
+  if (locked_ && !made_.empty()) {
+    if (marked_ && OnlyMarker(folder_)) unlink((fs::path(folder_) / kOutputMarker).c_str());
     for (auto it = made_.rbegin(); it != made_.rend(); ++it)
       if (rmdir(it->c_str()) != 0) break;
+  }
   if (fd_ >= 0) close(fd_);
 }
 
-bool OutputFolder::Take(const std::string& folder, const std::vector<std::string>& outputs,
-                        const FileIdentity& video, std::string* error) {
+bool OutputFolder::Lock(const std::string& folder, std::string* error) {
   auto fail = [&](const std::string& why) {
     *error = why;
     return false;
@@ -135,9 +192,24 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
   locked_ = true;
   if (access(absolute.c_str(), W_OK | X_OK) != 0) return fail(std::strerror(errno));
 
-  // What the earlier run left, checked as a whole before anything goes.
-  std::vector<std::string> earlier;
+  return true;
+}
+
+bool OutputFolder::Take(const std::string& folder, const std::vector<std::string>& outputs,
+                        const FileIdentity& video, std::string* error) {
+  auto fail = [&](const std::string& why) {
+    *error = why;
+    return false;
+  };
+  folder_ = folder;
+  outputs_ = outputs;
+  if (!Lock(folder, error)) return false;
+
+  // What the folder holds, checked as a whole before anything goes.
+  std::vector<std::string> earlier, entries;
+  std::string userOutput;  // the first output name found, for the refusal
   bool earlierSummary = false;
+  bool ownTable = false;  // an earlier version's table, beside no summary
   const int listing = dup(fd_);
   DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
   if (!dir) {
@@ -147,8 +219,17 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
   }
   for (dirent* entry; (entry = readdir(dir)) != nullptr;) {
     const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
     bool temporary = false;
-    if (!IsEarlierOutput(name, outputs, &temporary)) continue;
+    const bool output = IsEarlierOutput(name, outputs, &temporary);
+    // A leftover temporary is Zelvaro's own: it does not make the folder the user's.
+    if (!temporary) entries.push_back(name);
+    if (name == kOutputMarker) {
+      struct stat st;
+      marked_ = lstat((fs::path(folder) / name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+      continue;
+    }
+    if (!output) continue;
     const std::string path = (fs::path(folder) / name).string();
     struct stat st;
     if (stat(path.c_str(), &st) == 0 && st.st_dev == video.device && st.st_ino == video.inode) {
@@ -162,16 +243,49 @@ bool OutputFolder::Take(const std::string& folder, const std::vector<std::string
       closedir(dir);
       return fail(path + " is a folder, where an output file goes");
     }
+    if (!temporary && (userOutput.empty() || name < userOutput)) userOutput = name;
+    if (!temporary && !ownTable && name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+      ownTable = IsZelvaroTable(path);
     if (name == "summary.json")
       earlierSummary = true;
     else
       earlier.push_back(path);
   }
   closedir(dir);
-  // The summary first: from here on the folder claims no result.
-  if (earlierSummary) earlier.insert(earlier.begin(), (fs::path(folder) / "summary.json").string());
-  for (const std::string& path : earlier)
-    if (unlink(path.c_str()) != 0 && errno != ENOENT)
-      return fail("cannot remove the earlier " + path + ": " + std::strerror(errno));
+  const std::string summaryPath = (fs::path(folder) / "summary.json").string();
+  const bool ours = marked_ || (earlierSummary ? IsZelvaroSummary(summaryPath) : ownTable);
+  if (!ours && !entries.empty()) {
+    std::sort(entries.begin(), entries.end());
+    const std::string& named = userOutput.empty() ? entries.front() : userOutput;
+    return fail("it holds " + named + ", which Zelvaro did not write; choose an empty or a new folder");
+  }
+  // The summary first: from then on the folder claims no result.
+  if (earlierSummary) earlier.insert(earlier.begin(), summaryPath);
+  earlier_ = std::move(earlier);
   return true;
+}
+
+bool OutputFolder::Clear(std::string* error) {
+  if (!marked_) {
+    std::string why;
+    if (!WriteFileAtomically((fs::path(folder_) / kOutputMarker).string(), kMarkerText, &why)) {
+      *error = "cannot write " + (fs::path(folder_) / kOutputMarker).string() + ": " + why;
+      return false;
+    }
+    marked_ = true;
+  }
+  for (const std::string& path : earlier_)
+    if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+      *error = "cannot remove the earlier " + path + ": " + std::strerror(errno);
+      return false;
+    }
+  earlier_.clear();
+  cleared_ = true;
+  return true;
+}
+
+void OutputFolder::RemoveOutputs() {
+  // Before Clear the outputs there are the earlier run's, which stay.
+  if (!locked_ || !cleared_) return;
+  for (const std::string& name : outputs_) unlink((fs::path(folder_) / name).c_str());
 }

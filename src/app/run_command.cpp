@@ -9,13 +9,19 @@
 #include "workspace/workspace.h"
 
 int RunCommand(int argc, char** argv) {
+  // "run -- SCRIPT" names a script that starts with '-' (also one called "-").
+  const bool optionsEnded = argc == 3 && std::string(argv[1]) == "--";
+  if (optionsEnded) {
+    --argc;
+    ++argv;
+  }
   if (argc != 2) {
     std::cerr << "usage: zelvaro run SCRIPT|-\n";
     return 2;
   }
   const std::string path = argv[1];
   std::string text;
-  if (path == "-") {
+  if (path == "-" && !optionsEnded) {
     text.assign(std::istreambuf_iterator<char>(std::cin), {});
   } else {
     std::ifstream file(path, std::ios::binary);

@@ -36,9 +36,15 @@ bool EndsWithAvi(const std::string& path) {
 int SampleCommand(int argc, char** argv) {
   SampleOptions options;
   std::string out;
+  bool optionsEnded = false;  // after "--" the word is the clip's name, also one that starts with '-'
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
-    if (word == "--noise") {
+    if (optionsEnded) {
+      if (!out.empty()) return Usage();
+      out = word;
+    } else if (word == "--") {
+      optionsEnded = true;
+    } else if (word == "--noise") {
       options.noise = true;
     } else if (word == "--static-object") {
       options.staticObject = true;

@@ -50,8 +50,9 @@ bool IsSlotName(std::string_view name) {
   return false;
 }
 
-// Checks a line's verb, argument count and names before anything runs.
-bool CheckLine(const ScriptLine& line, std::string* error) {
+// Checks a line's verb, argument count and names before anything runs; `set` lines are
+// applied to scratch, the workspace as the script would leave it.
+bool CheckLine(const ScriptLine& line, Workspace& scratch, std::string* error) {
   const std::vector<std::string>& w = line.words;
   const std::string& verb = w[0];
   auto args = [&](size_t n) {
@@ -61,7 +62,6 @@ bool CheckLine(const ScriptLine& line, std::string* error) {
   };
   if (verb == "set") {
     if (!args(2)) return false;
-    Workspace scratch;
     return SetParameter(scratch, w[1], w[2], error);
   }
   if (verb == "print") {
@@ -100,6 +100,17 @@ bool CheckLine(const ScriptLine& line, std::string* error) {
 }  // namespace
 
 bool ParseScript(std::string_view text, std::vector<ScriptLine>* lines, std::string* error) {
+  // The values of a run of `set` lines are checked together, as analyze's --set values are,
+  // once the run ends: a region may pass through an upside-down state while it is being set.
+  Workspace scratch;
+  InitializeWorkspace(scratch);
+  int lastSet = 0;
+  auto checkSets = [&] {
+    std::string why;
+    if (lastSet == 0 || CheckParameters(scratch, &why)) return true;
+    *error = "line " + std::to_string(lastSet) + ": " + why;
+    return false;
+  };
   int number = 0;
   size_t start = 0;
   while (start <= text.size()) {
@@ -109,15 +120,23 @@ bool ParseScript(std::string_view text, std::vector<ScriptLine>* lines, std::str
     ScriptLine line{number, {}};
     std::string why;
     if (!SplitWords(text.substr(start, end - start), &line.words, &why) ||
-        (!line.words.empty() && !CheckLine(line, &why))) {
+        (!line.words.empty() && !CheckLine(line, scratch, &why))) {
       *error = "line " + std::to_string(number) + ": " + why;
       return false;
     }
-    if (!line.words.empty()) lines->push_back(std::move(line));
+    if (!line.words.empty()) {
+      if (line.words[0] == "set") {
+        lastSet = number;
+      } else {
+        if (!checkSets()) return false;
+        lastSet = 0;
+      }
+      lines->push_back(std::move(line));
+    }
     if (end == text.size()) break;
     start = end + 1;
   }
-  return true;
+  return checkSets();
 }
 
 static bool RunLine(Workspace& ws, const ScriptLine& line, std::ostream& out, std::string* error) {

@@ -36,6 +36,10 @@ int GuiCommand(int argc, char** argv) {
   window.showMaximized();
   Workspace& ws = window.workspace();
   if (!CheckVideoRenderer(ws) || !CheckDisplay(ws, &window)) return 1;
+  if (argc > 1 && std::string(argv[1]) == "--") {  // "gui -- -clip.avi"
+    --argc;
+    ++argv;
+  }
   if (argc > 1) {
     const std::string video = argv[1];
     QTimer::singleShot(0, &window, [&window, video] { window.OpenAsDropped(video); });

@@ -65,6 +65,7 @@ class GlFactory : public RenderFactory {
     if (!surface_->MakeCurrent()) return E_FAIL;
     auto* gl = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_2_1>(QOpenGLContext::currentContext());
     if (!gl || !gl->initializeOpenGLFunctions()) return E_FAIL;
+    KeepGraphicsDriverLoaded();
     auto shared = std::make_shared<GlShared>(surface_, gl);
     auto created = std::make_unique<GlDevice>(shared);
     if (!created->Valid()) return E_FAIL;

@@ -52,3 +52,7 @@ class OffscreenGlSurface : public GlSurface {
 // The context format of the viewer: compatibility profile, one frame per display refresh.
 class QSurfaceFormat;
 QSurfaceFormat ViewerSurfaceFormat();
+
+// Keeps the graphics driver that the first device loaded in memory until the process ends
+// (see gl_driver.cpp).
+void KeepGraphicsDriverLoaded();

@@ -300,6 +300,9 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
 
 void TimeFlightOnTheVideo(Workspace& ws, bool keepPlace) {
   ws.UpdateData(true);
+  // The clip's own clock as far as the passes have decoded it: a clip of varying rate is timed
+  // by its frames' time stamps.
+  if (ws.m_pMedia) KeepFrameTimes(ws, ws.m_pMedia->FrameTimes());
   ws.m_flightTiming = TimingFromNodes(ws);
   if (!ws.m_flightTiming.valid || !ws.m_bVideoOpen || !ws.m_pMedia) return;
   // The open video itself, read from its start: a second decoder would hold frames of its own

@@ -1,6 +1,7 @@
 #include "video/clip_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 
@@ -8,6 +9,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/display.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
@@ -87,7 +89,7 @@ struct Writer {
     video->width = width;
     video->height = height;
     video->pix_fmt = pixels;
-    video->time_base = AVRational{f.fpsDenominator, f.fpsNumerator};
+    video->time_base = f.frameSeconds.empty() ? AVRational{f.fpsDenominator, f.fpsNumerator} : AVRational{1, 90000};
     video->framerate = AVRational{f.fpsNumerator, f.fpsDenominator};
     video->gop_size = f.gop;
     video->max_b_frames = f.bFrames;
@@ -105,6 +107,13 @@ struct Writer {
     if (r < 0) return Fail("avcodec_parameters_from_context", r);
     videoStream->time_base = video->time_base;
     videoStream->avg_frame_rate = video->framerate;
+    if (f.displayRotation != 0) {
+      uint8_t* matrix = av_stream_new_side_data(videoStream, AV_PKT_DATA_DISPLAYMATRIX, 9 * sizeof(int32_t));
+      if (!matrix) return Fail("av_stream_new_side_data", AVERROR(ENOMEM));
+      // A matrix set to turn clockwise by the angle, which players undo-turn the other way
+      // round: av_display_rotation_get gives its negative.
+      av_display_rotation_set(reinterpret_cast<int32_t*>(matrix), double(f.displayRotation));
+    }
     picture = av_frame_alloc();
     if (!picture) return Fail("av_frame_alloc", AVERROR(ENOMEM));
     picture->format = pixels;
@@ -156,7 +165,7 @@ struct Writer {
     return Encode(audio, audioStream, samples);
   }
 
-  bool WritePicture(const ImageBuffer& image, int index) {
+  bool WritePicture(const ImageBuffer& image, int index, const std::vector<double>& seconds) {
     int r = av_frame_make_writable(picture);
     if (r < 0) return Fail("av_frame_make_writable", r);
     // The picture's rows are bottom-up: start at its top row and walk backwards.
@@ -165,7 +174,7 @@ struct Writer {
     const uint8_t* source[4] = {top, nullptr, nullptr, nullptr};
     const int strides[4] = {-stride, 0, 0, 0};
     sws_scale(converter, source, strides, 0, image.m_nHeight, picture->data, picture->linesize);
-    picture->pts = index;
+    picture->pts = seconds.empty() ? index : std::llround(seconds[size_t(index)] * 90000);
     return Encode(video, videoStream, picture);
   }
 };
@@ -179,6 +188,10 @@ bool WriteClip(const std::string& path, const ClipFormat& f, int width, int heig
   QuietFfmpegLog();
   if (width <= 0 || height <= 0 || count < 0 || f.fpsNumerator <= 0 || f.fpsDenominator <= 0) {
     *error = "a clip needs a positive size and frame rate";
+    return false;
+  }
+  if (!f.frameSeconds.empty() && f.frameSeconds.size() < size_t(count)) {
+    *error = "a clip of varying rate needs a time for every frame";
     return false;
   }
   // The muxer is chosen from the real name; the frames go to a file beside it first.
@@ -212,7 +225,7 @@ bool WriteClip(const std::string& path, const ClipFormat& f, int width, int heig
     ImageBuffer image(width, height);
     for (int i = 0; ok && i < count; ++i) {
       render(i, image);
-      ok = w.WritePicture(image, i) && (!f.audio || w.WriteSilence(f, i));
+      ok = w.WritePicture(image, i, f.frameSeconds) && (!f.audio || w.WriteSilence(f, i));
     }
     if (ok) ok = w.Encode(w.video, w.videoStream, nullptr) && (!f.audio || w.Encode(w.audio, w.audioStream, nullptr));
     if (ok) {

@@ -20,6 +20,12 @@ struct ClipFormat {
   int fpsNumerator = 30000;              // 29.97 frames per second
   int fpsDenominator = 1001;
   std::vector<std::pair<std::string, std::string>> options;  // the encoder's own options ("crf", "preset")
+  // Each frame's presentation time in seconds, as a phone's clip of varying rate has them
+  // (empty: frame i at i / fps). The stream's clock then ticks 90000 times a second.
+  std::vector<double> frameSeconds;
+  // The display matrix's clockwise turn (0, 90, 180, 270) that a player applies to show the
+  // stored pictures upright; 0 writes no matrix.
+  int displayRotation = 0;
 };
 
 // Draws a frame: index 0 .. count - 1 into a picture of the clip's size (RGB, rows bottom-up).

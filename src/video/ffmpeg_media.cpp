@@ -1,6 +1,7 @@
 #include "video/ffmpeg_media.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -9,6 +10,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/display.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
@@ -157,15 +159,30 @@ bool ReceivePicture(Decoder& d, AVFrame* out, int* error) {
   }
 }
 
-// The rate the stream declares: its average, else its real rate; 0 when neither is a rate a
-// camera films at.
-double FrameRateOf(const AVStream* stream) {
+// The rate the stream declares: its average, else its real rate, the first a camera films at;
+// when neither is, the first it gives at all; -1 when it declares none.
+double DeclaredRateOf(const AVStream* stream) {
+  double given = -1;
   for (const AVRational rate : {stream->avg_frame_rate, stream->r_frame_rate})
     if (rate.num > 0 && rate.den > 0) {
-      const double fps = av_q2d(rate);
-      if (fps >= 1 && fps <= 100000) return fps;
+      if (UsableFrameRate(av_q2d(rate))) return av_q2d(rate);
+      if (given < 0) given = av_q2d(rate);
     }
-  return 0;
+  return given;
+}
+
+// Turns the display matrix's rotation (counter-clockwise degrees) into the clockwise quarter
+// turns that put the picture upright, as players do; 0 for none or for an angle between them.
+int QuarterTurnsOf(const AVStream* stream) {
+  size_t size = 0;
+  const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (!matrix || size < 9 * sizeof(int32_t)) return 0;
+  const double degrees = -av_display_rotation_get(reinterpret_cast<const int32_t*>(matrix));
+  if (!std::isfinite(degrees)) return 0;
+  const double turns = degrees / 90.0;
+  const long rounded = std::lround(turns);
+  if (std::fabs(turns - double(rounded)) > 0.01) return 0;
+  return int(((rounded % 4) + 4) % 4);
 }
 
 // The number of frames the container declares, or works out from the duration and the rate.
@@ -218,7 +235,14 @@ std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& pa
   source->declaredWidth_ = decoder->codec->width;
   source->declaredHeight_ = decoder->codec->height;
   source->frameCountHint_ = FrameCountOf(decoder->format->streams[decoder->stream]);
-  source->frameRate_ = FrameRateOf(decoder->format->streams[decoder->stream]);
+  const AVStream* stream = decoder->format->streams[decoder->stream];
+  source->declaredRate_ = DeclaredRateOf(stream);
+  // An AVI whose headers give no rate at all gets 25 from the demuxer: that is no declaration.
+  if (std::strcmp(decoder->format->iformat->name, "avi") == 0 && AviDeclaresNoRate(path)) source->declaredRate_ = 0;
+  source->frameRate_ = UsableFrameRate(source->declaredRate_) ? source->declaredRate_ : 0;
+  source->timeBase_ = av_q2d(stream->time_base);
+  source->quarterTurns_ = QuarterTurnsOf(stream);
+  if (source->quarterTurns_ % 2) std::swap(source->declaredWidth_, source->declaredHeight_);
   source->decoder_ = std::move(decoder);
   return source;
 }
@@ -231,8 +255,9 @@ bool FfmpegMediaSource::ShowFirstFrame(Failure* failure) {
     return false;
   }
   position_ = 1;
-  width_ = frame_->width;
-  height_ = frame_->height;
+  // The picture as it is shown: turned upright.
+  width_ = quarterTurns_ % 2 ? frame_->height : frame_->width;
+  height_ = quarterTurns_ % 2 ? frame_->width : frame_->height;
   NoteFrame();
   return true;
 }
@@ -376,6 +401,10 @@ unsigned long long Fingerprint(const AVFrame* frame) {
 
 bool FfmpegMediaSource::NoteFrame(const Passed* passed) {
   const long long pts = passed ? passed->pts : frame_->best_effort_timestamp;
+  if (position_ >= 1 && pts != AV_NOPTS_VALUE) {
+    if (frameTimes_.size() < size_t(position_)) frameTimes_.resize(size_t(position_), NAN);
+    frameTimes_[size_t(position_) - 1] = double(pts) * timeBase_;
+  }
   const bool key = (passed ? passed->key : frame_->key_frame != 0) && pts != AV_NOPTS_VALUE;
   if (key && (keyFrames_.empty() || keyFrames_.back().position < position_)) keyFrames_.push_back({position_, pts});
   // A jump lands on a key frame and decodes on from it: the key frame and the two after it are
@@ -513,6 +542,21 @@ SwsContext* NewConverter(const AVFrame* frame, int width, int height, AVPixelFor
 
 }  // namespace
 
+void TurnPicture(const uint8_t* stored, int width, int height, int quarterTurns, uint8_t* rows, int stride) {
+  const int shownWidth = quarterTurns % 2 ? height : width, shownHeight = quarterTurns % 2 ? width : height;
+  for (int y = 0; y < shownHeight; ++y) {
+    uint8_t* out = rows + ptrdiff_t(y) * stride;
+    for (int x = 0; x < shownWidth; ++x) {
+      // The stored pixel that lands at (x, y) of the upright picture, rows counted from the top.
+      int sx = x, sy = y;
+      if (quarterTurns == 1) sx = y, sy = height - 1 - x;
+      if (quarterTurns == 2) sx = width - 1 - x, sy = height - 1 - y;
+      if (quarterTurns == 3) sx = width - 1 - y, sy = x;
+      std::memcpy(out + 3 * x, stored + (size_t(sy) * size_t(width) + size_t(sx)) * 3, 3);
+    }
+  }
+}
+
 SwsContext* FfmpegMediaSource::ConverterTo(Converter& converter, const AVFrame* frame, int format) const {
   const int key[4] = {frame->format, frame->width, frame->height,
                       int(frame->colorspace) * 2 + (FullRange(frame) ? 1 : 0)};
@@ -520,7 +564,9 @@ SwsContext* FfmpegMediaSource::ConverterTo(Converter& converter, const AVFrame* 
   // every image of one open video has the same size.
   if (!converter.context || std::memcmp(key, converter.key, sizeof key) != 0) {
     sws_freeContext(converter.context);
-    converter.context = NewConverter(frame, width_, height_, AVPixelFormat(format));
+    // A picture to be turned is converted at its stored size first.
+    const bool across = quarterTurns_ % 2 != 0;
+    converter.context = NewConverter(frame, across ? height_ : width_, across ? width_ : height_, AVPixelFormat(format));
     std::memcpy(converter.key, key, sizeof key);
   }
   return converter.context;
@@ -533,9 +579,19 @@ bool FfmpegMediaSource::ConvertFrame(Converter& converter, const AVFrame* frame,
   if (!frame->data[0] || width_ <= 0 || height_ <= 0) return false;
   SwsContext* context = ConverterTo(converter, frame, format);
   if (!context) return false;
-  uint8_t* planes[4] = {rows, nullptr, nullptr, nullptr};
-  const int strides[4] = {stride, 0, 0, 0};
-  return sws_scale(context, frame->data, frame->linesize, 0, frame->height, planes, strides) == height_;
+  if (quarterTurns_ == 0) {
+    uint8_t* planes[4] = {rows, nullptr, nullptr, nullptr};
+    const int strides[4] = {stride, 0, 0, 0};
+    return sws_scale(context, frame->data, frame->linesize, 0, frame->height, planes, strides) == height_;
+  }
+  // Stored on its side or upside down: converted as stored, then turned into the rows.
+  const int storedWidth = quarterTurns_ % 2 ? height_ : width_, storedHeight = quarterTurns_ % 2 ? width_ : height_;
+  converter.stored.resize(size_t(storedWidth) * size_t(storedHeight) * 3);
+  uint8_t* planes[4] = {converter.stored.data(), nullptr, nullptr, nullptr};
+  const int strides[4] = {3 * storedWidth, 0, 0, 0};
+  if (sws_scale(context, frame->data, frame->linesize, 0, frame->height, planes, strides) != storedHeight) return false;
+  TurnPicture(converter.stored.data(), storedWidth, storedHeight, quarterTurns_, rows, stride);
+  return true;
 }
 
 // A frame as a picture: RGB rows bottom-up (the top row of the frame is the picture's last).

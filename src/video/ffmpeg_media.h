@@ -3,6 +3,7 @@
 // decodes and converts the next frame while the caller works on the captured one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,19 @@ inline constexpr int kMinFrameSide = 16;
 inline constexpr int kMaxFrameSide = 8192;
 inline constexpr long long kMaxFramePixels = 3840LL * 2160LL;
 bool FrameSizeSupported(int width, int height);
+
+// Rates a camera films at: the declared rate of a clip is its time base only within them.
+inline constexpr double kLowestFrameRate = 1;
+inline constexpr double kHighestFrameRate = 1000;
+inline bool UsableFrameRate(double fps) { return fps >= kLowestFrameRate && fps <= kHighestFrameRate; }
+
+// Whether an AVI file's headers declare no frame rate (a zero scale or rate in the video
+// stream's header and no frame period in the main one).
+bool AviDeclaresNoRate(const std::string& path);
+
+// Turns an RGB picture of width x height stored rows (top first, 3 bytes a pixel, no padding)
+// by quarterTurns quarter turns clockwise into rows of the turned size, stride bytes apart.
+void TurnPicture(const uint8_t* stored, int width, int height, int quarterTurns, uint8_t* rows, int stride);
 
 // The decoder's threads for frames of this size on a machine with that many cores: each
 // thread holds frames of its own, so a 4K clip with a thread per core of a big machine takes
@@ -66,8 +80,13 @@ class FfmpegMediaSource final : public MediaSource {
   // The same pixels in one conversion, when target has the frame's size.
   bool CurrentPicture(ImageBuffer& target) override;
   int FrameCountHint() const override { return frameCountHint_; }
-  // The stream's average frame rate, or its real one when it has no average.
+  // The stream's average frame rate, or its real one when it has no average; 0 when that is
+  // not a rate a camera films at (UsableFrameRate).
   double FrameRate() const override { return frameRate_; }
+  double DeclaredFrameRate() const override { return declaredRate_; }
+  std::vector<double> FrameTimes() const override { return frameTimes_; }
+  // The clockwise quarter turns the display matrix asks for; the pictures come turned.
+  int QuarterTurns() const { return quarterTurns_; }
   void SetReadAhead(int frames) override;
   std::string LastError() const override { return lastError_; }
   // Long steps that jumped to a key frame, and jumps that did not land and reopened instead.
@@ -119,6 +138,7 @@ class FfmpegMediaSource final : public MediaSource {
   struct Converter {
     SwsContext* context = nullptr;
     int key[4] = {-1, -1, -1, -1};
+    std::vector<uint8_t> stored;  // a picture to be turned, as stored
   };
   SwsContext* ConverterTo(Converter& converter, const AVFrame* frame, int format) const;
   bool ConvertFrame(Converter& converter, const AVFrame* frame, int format, uint8_t* rows, int stride) const;
@@ -133,6 +153,10 @@ class FfmpegMediaSource final : public MediaSource {
   int declaredHeight_ = 0;
   int frameCountHint_ = 0;
   double frameRate_ = 0;
+  double declaredRate_ = -1;
+  double timeBase_ = 0;           // seconds per tick of the stream's time stamps
+  int quarterTurns_ = 0;
+  std::vector<double> frameTimes_;  // by position - 1; NaN where no frame was decoded
   int readAheadFrames_ = 1;
   int width_ = 0;
   int height_ = 0;

@@ -8,16 +8,29 @@
 #include "workspace/media.h"
 #include "video/video.h"
 #include "workspace/commands.h"
+#include "workspace/frame_times.h"
 
 namespace {
 
 // The clip's time base: its own rate unless the user gave one, and the stride that rate asks
 // for unless the user gave that.
 void TakeFrameRate(Workspace& ws, const MediaSource& media) {
+  ws.m_strFrameRateWarning.clear();
+  KeepFrameTimes(ws, {});
   if (ws.m_strFrameRateOrigin != "overridden") {
     const double declared = media.FrameRate();
     ws.m_fFrameRate = declared > 0 ? float(declared) : kDefaultFrameRate;
     ws.m_strFrameRateOrigin = declared > 0 ? "declared" : "default";
+    // A declared rate no camera films at (0, or a million) is said, not taken.
+    const double claimed = media.DeclaredFrameRate();
+    if (declared <= 0 && claimed >= 0) {
+      ws.m_strFrameRateOrigin = Format("default (the declared %.10g fps is not usable)", claimed);
+      ws.m_strFrameRateWarning =
+          Format("The clip declares %.10g frames per second, which is no rate from 1 to 1000: its times are "
+                 "those of %g frames per second, so its speeds are doubtful; give its rate with "
+                 "m_fFrameRate.",
+                 claimed, double(kDefaultFrameRate));
+    }
   }
   if (!ws.m_bFrameStrideSet) ws.m_nFrameStride = StrideForRate(ws.m_fFrameRate);
 }

@@ -1,5 +1,6 @@
 #include "video/worker.h"
 
+#include <system_error>
 #include <utility>
 
 Worker::~Worker() {
@@ -18,7 +19,23 @@ void Worker::Start(std::function<void()> job) {
     job_ = std::move(job);
     busy_ = true;
   }
-  if (!thread_.joinable()) thread_ = std::thread(&Worker::Loop, this);
+  if (!thread_.joinable()) {
+    try {
+      thread_ = std::thread(&Worker::Loop, this);
+    } catch (const std::system_error&) {
+      // No thread to be had (the memory or the process's threads are used up): the job is
+      // done here and now, which the owner's Wait cannot tell from a quick helper.
+      std::function<void()> here;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        here = std::move(job_);
+      }
+      here();
+      std::lock_guard<std::mutex> lock(mutex_);
+      busy_ = false;
+      return;
+    }
+  }
   wake_.notify_one();
 }
 

@@ -1,9 +1,20 @@
-// Presented frames as seconds of the clip.
+// The clip's clock: when each presented frame was filmed.
 #pragma once
 
-struct Workspace;
+#include <string>
+#include <vector>
 
-// Seconds from the clip's first frame to presented frame `frame` (fractions allowed): frame 1
-// is the clip's first, and each presented frame is m_nFrameStride frames of the clip at
-// m_fFrameRate frames per second.
+#include "workspace/workspace.h"
+
+// Seconds from presented frame 1 to presented frame `frame` (which may lie between frames):
+// from the frames' own time stamps, interpolated between frames, where they are known and the
+// clip's rate is not constant; else exactly (frame - 1) * m_nFrameStride / m_fFrameRate.
 double FrameTimeSeconds(const Workspace& ws, double frame);
+
+// Keeps the time stamps of the clip's frames (seconds, by clip frame from 1; NaN where
+// unknown) in ws, and whether they come at a varying rate: some interval between two frames
+// differs from the typical one by more than 5 % and a millisecond.
+void KeepFrameTimes(Workspace& ws, const std::vector<double>& times);
+
+// For a clip of varying rate, what the summary says of it; "" for any other.
+std::string VariableRateWarning(const Workspace& ws);

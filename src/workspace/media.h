@@ -34,6 +34,13 @@ class MediaSource {
   virtual int FrameCountHint() const { return 0; }
   // The frames per second the container declares; 0 when it declares none.
   virtual double FrameRate() const { return 0; }
+  // What the container declares, whether a camera films at it or not: 0 for a rate of 0, -1
+  // when it declares none.
+  virtual double DeclaredFrameRate() const { return FrameRate() > 0 ? FrameRate() : -1; }
+  // The presentation time stamp of each clip frame decoded so far, in seconds on the stream's
+  // clock, by position (index 0 is frame 1); NaN for a frame passed over unseen. Empty when
+  // the source has none.
+  virtual std::vector<double> FrameTimes() const { return {}; }
   // The caller steps this many frames at a time: a source that reads ahead after a capture
   // decodes that far, passing over the frames in between. A step of another length still
   // moves exactly as asked.

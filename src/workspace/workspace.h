@@ -96,6 +96,11 @@ struct Workspace {
   // "declared" (the container's rate), "default" (it declares none) or "overridden" (set).
   std::string m_strFrameRateOrigin = "default";
   bool m_bFrameStrideSet = false;  // the user set m_nFrameStride: a rate no longer derives it
+  // Why the clip's timing is doubtful (its declared rate not usable), for the summary; "" when not.
+  std::string m_strFrameRateWarning;
+  // The clip's own frame times (KeepFrameTimes, FrameTimeSeconds in frame_times.h).
+  std::vector<double> m_vFrameTimes;
+  bool m_bVariableFrameRate = false;
   // Compare and Select record the centroid of the window's detected pixels instead of the
   // window's centre.
   bool m_bRefinePositions;

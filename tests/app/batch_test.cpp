@@ -94,6 +94,41 @@ TEST(Batch, JobsTimesDecoderThreadsStayWithinTheCores) {
   }
 }
 
+TEST(Batch, TheJobsStayWithinTheMemory) {
+  const long long k4 = 3840LL * 2160, small = 320LL * 240, gib = 1LL << 30;
+  const struct {
+    std::vector<long long> pixels;
+    int threads;
+    long long available;
+    int jobs;
+  } cases[] = {
+      {{k4}, 1, 3000000000LL, 8},          // four fifths of 3 GB over 282 MB
+      {{k4}, 6, 3000000000LL, 5},          // decoder threads hold frames of their own
+      {{small, k4, small}, 1, 16 * gib, 48},  // the largest clip counts
+      {{small}, 1, 16 * gib, 714},
+      {{k4}, 1, 100 << 20, 1},             // never fewer than one
+      {{k4}, 1, -1, kNoMemoryBound},       // unknown: no bound
+      {{}, 1, 16 * gib, kNoMemoryBound},   // no clip opens: each fails by itself
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(JobsMemoryAllows(c.pixels, c.threads, c.available), c.jobs) << c.available << " " << c.threads;
+  // Under an address-space limit the threads' reservations count too.
+  EXPECT_EQ(JobsAddressSpaceAllows({k4}, 1, 3000000000LL), 5);
+  EXPECT_EQ(JobsAddressSpaceAllows({k4}, 1, -1), kNoMemoryBound);
+
+  const struct {
+    const char* meminfo;
+    long long bytes;
+  } texts[] = {
+      {"MemTotal:       32768000 kB\nMemFree:  100 kB\nMemAvailable:    2048 kB\n", 2048 * 1024},
+      {"MemTotal:       32768000 kB\n", -1},
+      {"MemAvailable: lots kB\n", -1},
+      {"", -1},
+  };
+  for (const auto& t : texts) EXPECT_EQ(MemAvailableFromMeminfo(t.meminfo), t.bytes) << t.meminfo;
+  EXPECT_GT(MemAvailableBytes(), 0);
+}
+
 TEST(Batch, TheTablesQuoteAsRfc4180AndStayValidJson) {
   std::vector<PitchRow> rows(3);
   rows[0].file = "clips/pitch 1.avi";

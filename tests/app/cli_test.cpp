@@ -10,6 +10,8 @@
 #include "trace/sample_truth.h"
 #include "workspace/parameters.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
 struct Ran {
@@ -147,4 +149,35 @@ TEST_F(Cli, TheSamplesReleasePhaseAndSeedAreCheckedWithAPlainMessage) {
   const std::string truth = ReadFile(dir.File("s.avi.truth.json"));
   for (const char* key : {"\"release_phase\": 0.250", "\"seed\": 7", "\"hand_covers_ball\": true", "\"plate_seconds\""})
     EXPECT_NE(truth.find(key), std::string::npos) << key;
+}
+
+// "--" ends the options, as in every Unix tool: a file whose name starts with '-' can be given.
+TEST_F(Cli, TwoDashesEndTheOptions) {
+  TempDir dir;
+  WriteFile(dir.File("-script.txt"), "print m_nScale\n");
+  const std::string in = "cd '" + dir.path().string() + "' && " + std::getenv("ZELVARO_BIN") + " ";
+  auto run = [&](const std::string& arguments) {
+    const int status = std::system((in + arguments + " >out.txt 2>err.txt").c_str());
+    return Ran{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir.File("out.txt")), ReadFile(dir.File("err.txt"))};
+  };
+  const struct {
+    const char* arguments;
+    int code;
+    const char* output;  // on stdout, or on stderr when the code is not 0
+  } cases[] = {
+      {"sample -- -leading-dash.avi", 0, "wrote -leading-dash.avi"},
+      {"analyze --quiet -- -leading-dash.avi", 0, ""},
+      {"batch --out b --quiet -- -leading-dash.avi", 0, ""},
+      {"run -- -script.txt", 0, "80\n"},
+      {"analyze -- --help", 1, "cannot open the video --help"},
+      {"analyze -- -leading-dash.avi --quiet", 2, "only one video, not also --quiet"},
+      {"analyze -leading-dash.avi", 2, "unknown option -leading-dash.avi"},
+  };
+  for (const auto& c : cases) {
+    const Ran r = run(c.arguments);
+    EXPECT_EQ(r.code, c.code) << c.arguments << ": " << r.err;
+    EXPECT_NE((c.code == 0 ? r.out : r.err).find(c.output), std::string::npos) << c.arguments << ": " << r.err;
+  }
+  EXPECT_TRUE(fs::exists(dir.File("-leading-dash.zelvaro/summary.json")));
+  EXPECT_NE(ReadFile(dir.File("b/pitches.csv")).find("\n-leading-dash.avi,reconstructed,"), std::string::npos);
 }

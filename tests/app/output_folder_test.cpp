@@ -16,67 +16,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <thread>
 
 #include "support/fixtures.h"
+#include "support/processes.h"
 #include "trace/sample_truth.h"
-
-extern char** environ;
+#include "video/sample.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// One run of the program, its stderr into a file.
-struct Child {
-  pid_t pid = -1;
-  std::string errFile;
-};
-
-struct Ended {
-  int code = -1;    // the exit code, or -1 when a signal ended it
-  int signal = 0;
-  std::string err;  // what it wrote on stderr
-};
-
-Child Start(const std::vector<std::string>& args, const std::string& errFile) {
-  std::vector<std::string> all = {std::getenv("ZELVARO_BIN")};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  Child child;
-  child.errFile = errFile;
-  if (posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) child.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
-
-// Waits at most `limit` seconds; a run that takes longer is killed and counts as hung (-2).
-Ended Wait(const Child& child, int limit = 60) {
-  Ended e;
-  if (child.pid < 0) return e;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit);
-  while (waitpid(child.pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child.pid, SIGKILL);
-      waitpid(child.pid, &status, 0);
-      e.code = -2;
-      e.err = ReadFile(child.errFile);
-      return e;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  if (WIFEXITED(status)) e.code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
-  e.err = ReadFile(child.errFile);
-  return e;
-}
 
 Ended Zelvaro(const TempDir& dir, const std::vector<std::string>& args, int limit = 60) {
   return Wait(Start(args, dir.File("stderr.txt")), limit);
@@ -116,7 +67,8 @@ std::vector<std::string> Hidden(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator(folder, ec))
-    if (entry.path().filename().string()[0] == '.' || entry.path().filename().string().find(".tmp") != std::string::npos)
+    if (entry.path().filename() == ".zelvaro-output") continue;
+    else if (entry.path().filename().string()[0] == '.' || entry.path().filename().string().find(".tmp") != std::string::npos)
       names.push_back(entry.path().filename().string());
   return names;
 }
@@ -152,6 +104,120 @@ TEST_F(AnalyzeFolder, ARunWithoutRouteLeavesNothingOfTheEarlierRun) {
   ExpectConsistent(out, "after the run without route");
 }
 
+// Every file of a folder by name with its bytes.
+std::map<std::string, std::string> Contents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    files[entry.path().filename().string()] = entry.is_regular_file() ? ReadFile(entry.path().string()) : "/";
+  return files;
+}
+
+// Only files Zelvaro wrote are removed: a folder of the user's is refused before anything
+// goes, and an earlier run's outputs stay until the new video has opened.
+TEST_F(AnalyzeFolder, NothingOfTheUsersIsEverDeleted) {
+  TempDir dir;
+  const std::string earlier = dir.File("earlier");
+  ASSERT_EQ(Zelvaro(dir, {"analyze", Pitch(), "--out", earlier, "--quiet"}).code, 0);
+  ASSERT_TRUE(fs::is_regular_file(earlier + "/.zelvaro-output"));
+  WriteFile(dir.File("n.avi"), "not a video\n");
+  auto users = [](const std::string& out) {
+    fs::create_directories(out);
+    WriteFile(out + "/summary.json", "{\"my\": \"notes\"}");
+    WriteFile(out + "/trajectory.png", "my picture");
+    WriteFile(out + "/3d_coordinate.csv", "my table");
+  };
+  auto earlierRun = [&](const std::string& out) { fs::copy(earlier, out); };
+  // A folder of a version before the marker: the same outputs without it.
+  auto olderVersion = [&](const std::string& out) {
+    fs::copy(earlier, out);
+    fs::remove(out + "/.zelvaro-output");
+  };
+  // ... and one whose run was killed once it had removed its summary.
+  auto olderVersionKilled = [&](const std::string& out) {
+    olderVersion(out);
+    fs::remove(out + "/summary.json");
+  };
+  auto onlyNotes = [](const std::string& out) {
+    fs::create_directories(out + "/bin");
+    WriteFile(out + "/notes.txt", "mine");
+  };
+  auto empty = [](const std::string& out) { fs::create_directories(out); };
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+    bool pitch;   // the video: the pitch, else n.avi
+    int code;
+    const char* message;  // on stderr
+    bool kept;            // the folder's files are all there, byte for byte
+  } const cases[] = {
+      {"the user's outputs, a video that does not open", users, false, 1,
+       ": it holds 3d_coordinate.csv, which Zelvaro did not write; choose an empty or a new folder", true},
+      {"the user's outputs, a good video", users, true, 1, "it holds 3d_coordinate.csv, which Zelvaro did not write",
+       true},
+      {"a folder of other things", onlyNotes, true, 1, "it holds bin, which Zelvaro did not write", true},
+      {"an earlier run's outputs, a video that does not open", earlierRun, false, 1, "cannot open the video", true},
+      {"an earlier run's outputs, a good video", earlierRun, true, 0, "", false},
+      {"an earlier version's outputs", olderVersion, true, 0, "", false},
+      {"an earlier version's outputs without their summary", olderVersionKilled, true, 0, "", false},
+      {"a summary.json of the user's beside Zelvaro's tables", [&](const std::string& out) {
+         olderVersion(out);
+         WriteFile(out + "/summary.json", "{\"my\": \"notes\"}");
+       }, true, 1, "it holds 3d_coordinate.csv, which Zelvaro did not write", true},
+      {"an empty folder", empty, true, 0, "", false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string out = dir.File("out" + std::to_string(n++));
+    c.make(out);
+    const auto before = Contents(out);
+    const Ended e = Zelvaro(dir, {"analyze", c.pitch ? Pitch() : dir.File("n.avi"), "--out", out, "--quiet"});
+    EXPECT_EQ(e.code, c.code) << c.what << ": " << e.err;
+    EXPECT_NE(e.err.find(c.message), std::string::npos) << c.what << ": " << e.err;
+    if (c.kept) {
+      EXPECT_EQ(Contents(out), before) << c.what;
+    } else {
+      EXPECT_TRUE(fs::is_regular_file(out + "/.zelvaro-output")) << c.what;
+      ExpectConsistent(out, c.what);
+    }
+  }
+}
+
+// A signal the run was started with ignored stays ignored; one it was not still ends it.
+TEST_F(AnalyzeFolder, NohupProtectsARun) {
+  TempDir dir;
+  const struct {
+    const char* what;
+    bool ignored;
+    int signal;
+    std::vector<std::string> args;
+    const char* written;  // what a run that was not ended holds
+  } cases[] = {
+      {"analyze, SIGHUP ignored", true, SIGHUP, {"analyze", Pitch(), "--out", dir.File("a1")}, "a1/summary.json"},
+      {"analyze, SIGINT ignored", true, SIGINT, {"analyze", Pitch(), "--out", dir.File("a2")}, "a2/summary.json"},
+      {"batch, SIGHUP ignored", true, SIGHUP, {"batch", Pitch(), Pitch(), Pitch(), "--jobs", "1", "--out", dir.File("b1")},
+       "b1/pitches.csv"},
+      {"analyze, SIGHUP not ignored", false, SIGHUP, {"analyze", Pitch(), "--out", dir.File("a3")}, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string errFile = dir.File("stderr.txt");
+    const Child child = c.ignored ? StartIgnoringHangUp(c.args, errFile) : Start(c.args, errFile);
+    // Signalled while it runs, a few times.
+    for (int k = 0; k < 3; ++k) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      kill(child.pid, c.signal);
+    }
+    const Ended e = Wait(child);
+    if (c.ignored) {
+      EXPECT_EQ(e.signal, 0) << c.what;
+      EXPECT_EQ(e.code, 0) << c.what << ": " << e.err;
+      EXPECT_TRUE(fs::exists(dir.File(c.written))) << c.what;
+    } else {
+      EXPECT_EQ(e.signal, c.signal) << c.what << ": " << e.err;
+    }
+  }
+}
+
 TEST_F(AnalyzeFolder, ARunKilledAtAnyMomentLeavesNoSummaryAndNothingEarlier) {
   TempDir dir;
   const std::string earlier = dir.File("earlier"), out = dir.File("out");
@@ -176,10 +242,13 @@ TEST_F(AnalyzeFolder, ARunKilledAtAnyMomentLeavesNoSummaryAndNothingEarlier) {
   ASSERT_EQ(Wait(timed).code, 3);
   const auto rest = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - begun);
   int killed = 0;
-  for (int k = 0; k < 24; ++k) {
-    // This run killed once it has begun, from at once to k / 20 of the rest of a whole run later.
+  // What is left after the clearing is a short time, which the load of other tests stretches
+  // and shrinks: a run that ends before its signal arrives is tried again, up to a limit.
+  for (int k = 0; killed < 12 && k < 96; ++k) {
+    // This run killed once it has begun, from at once to (k mod 20) / 20 of the rest of a whole
+    // run later.
     const Child child = startAndAwaitClearing();
-    std::this_thread::sleep_for(rest * k / 20);
+    std::this_thread::sleep_for(rest * (k % 20) / 20);
     kill(child.pid, k % 2 ? SIGINT : SIGTERM);
     const Ended e = Wait(child);
     const std::string context = "killed after " + std::to_string(k) + "/20 of the run";
@@ -240,22 +309,6 @@ TEST_F(AnalyzeFolder, ALeftoverFolderNamedLikeTheOldPlotTemporary) {
 
 namespace {
 
-// A small tmpfs mounted for a test; needs root.
-class SmallDisk {
- public:
-  SmallDisk(const std::string& at, long long bytes) : at_(at) {
-    fs::create_directories(at);
-    mounted_ = mount("tmpfs", at.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) == 0;
-  }
-  ~SmallDisk() {
-    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string at_;
-  bool mounted_ = false;
-};
 
 long long Pages(const std::string& file) { return (static_cast<long long>(fs::file_size(file)) + 4095) / 4096 * 4096; }
 

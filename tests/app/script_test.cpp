@@ -72,6 +72,13 @@ TEST(Script, SyntaxErrorsNameTheLineAndRunNothing) {
       {"set m_nFrameStride 0\n", "line 2: m_nFrameStride must be 1 to 10000"},
       {"set m_fFrameRate 0.5\n", "line 2: m_fFrameRate must be 1 to 100000"},
       {"set m_strFrameRateOrigin declared\n", "line 2: m_strFrameRateOrigin cannot be set"},
+      // The values together, as analyze's --set checks them, once a run of sets ends.
+      {"set m_fSearchRegion.fTop 0.1\nset m_fSearchRegion.fBottom 0.9\npress Automatic\n",
+       "line 3: m_fSearchRegion needs fBottom <= fTop and fLeft <= fRight"},
+      {"set m_fPitcherMark.fLeft 0.9\nset m_fPitcherMark.fRight 0.1\n",
+       "line 3: m_fPitcherMark needs fBottom <= fTop and fLeft <= fRight"},
+      {"set m_nScale 50\nset m_fCatcherMark.fBottom 0.9\nprint m_nScale\nset m_nScale 60\n",
+       "line 3: m_fCatcherMark needs fBottom <= fTop"},
   };
   for (const Case& c : cases) {
     TestWorkspace t;
@@ -80,6 +87,14 @@ TEST(Script, SyntaxErrorsNameTheLineAndRunNothing) {
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
     EXPECT_EQ(t.ws.m_nSEWidth, 4) << "nothing runs before the whole script was read";
   }
+}
+
+TEST(Script, ARegionSetThroughAnUpsideDownStateIsAccepted) {
+  TestWorkspace t;
+  // From the defaults, fBottom rises above the old fTop before fTop follows.
+  const Outcome o = RunLines(t, "set m_fSearchRegion.fBottom 0.95\nset m_fSearchRegion.fTop 0.99\n"
+                                "print m_fSearchRegion.fTop\n");
+  EXPECT_EQ(o.code, 0) << o.err;
 }
 
 TEST(Script, AFailingCommandStopsTheScriptWithExitOne) {

@@ -6,6 +6,7 @@
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QAbstractButton>
+#include <QtOpenGLWidgets/QOpenGLWidget>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <cstdlib>
@@ -17,20 +18,39 @@
 // `test_desktop --start-up VIDEO...`: the program's own start on this display, with every box
 // that opens printed and answered OK, and the window closed after a second when none does. The
 // start-up tests run it on displays of other sizes and depths.
+// With --viewer, the window is closed once the 3D viewer has drawn for a second instead (the
+// video's automatic run, No to its questions, ends in the viewer): a whole session, for the leak
+// checker.
 static int StartUpChild(int argc, char** argv) {
+  const bool untilViewer = argc > 1 && std::strcmp(argv[1], "--viewer") == 0;
+  if (untilViewer) {
+    --argc;
+    ++argv;
+  }
   QApplication app(argc, argv);
   auto* poll = new QTimer(&app);
-  QObject::connect(poll, &QTimer::timeout, [] {
+  int viewerTicks = 0;
+  QObject::connect(poll, &QTimer::timeout, [&viewerTicks, untilViewer] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       std::cout << "box: " << box->text().toStdString() << std::endl;
-      box->button(QMessageBox::Ok)->click();
+      QAbstractButton* answer = box->button(QMessageBox::Ok);
+      if (!answer) answer = box->button(QMessageBox::No);
+      if (answer) answer->click();
+    }
+    if (!untilViewer) return;
+    bool viewing = false;
+    for (QWidget* top : QApplication::topLevelWidgets()) viewing |= top->findChild<QOpenGLWidget*>() != nullptr;
+    if (viewing && ++viewerTicks == 50) {
+      std::cout << "viewed" << std::endl;
+      QApplication::closeAllWindows();
     }
   });
   poll->start(20);
-  QTimer::singleShot(1500, [] {
-    std::cout << "started" << std::endl;
-    QApplication::closeAllWindows();
-  });
+  if (!untilViewer)
+    QTimer::singleShot(1500, [] {
+      std::cout << "started" << std::endl;
+      QApplication::closeAllWindows();
+    });
   return GuiCommand(argc - 1, argv + 1);
 }
 

@@ -1,0 +1,99 @@
+// How many clips the memory lets a batch analyse at once.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/batch.h"
+#include "video/ffmpeg_media.h"
+
+long long JobMemoryBytes(long long framePixels, int decoderThreads) {
+  // One analysis holds its image slots and buffers, about 28 bytes a pixel, and each decoder
+  // thread frames of its own, about 4 bytes a pixel; the rest is a few megabytes whatever the size.
+  return framePixels * (28 + 4LL * std::max(1, decoderThreads)) + (16LL << 20);
+}
+
+int JobsMemoryAllows(const std::vector<long long>& framePixels, int decoderThreads, long long availableBytes) {
+  if (availableBytes <= 0 || framePixels.empty()) return kNoMemoryBound;
+  const long long largest = *std::max_element(framePixels.begin(), framePixels.end());
+  // A fifth stays for the process itself and whatever else the machine runs meanwhile.
+  const long long jobs = availableBytes / 5 * 4 / JobMemoryBytes(largest, decoderThreads);
+  return int(std::clamp(jobs, 1LL, (long long)kNoMemoryBound));
+}
+
+long long MemAvailableFromMeminfo(const std::string& meminfo) {
+  std::istringstream lines(meminfo);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("MemAvailable:", 0) != 0) continue;
+    std::istringstream words(line.substr(13));
+    long long kilobytes = -1;
+    std::string unit;
+    if (words >> kilobytes >> unit && unit == "kB" && kilobytes >= 0) return kilobytes * 1024;
+    return -1;
+  }
+  return -1;
+}
+
+long long MemAvailableBytes() {
+  std::ifstream file("/proc/meminfo");
+  std::ostringstream text;
+  text << file.rdbuf();
+  return MemAvailableFromMeminfo(text.str());
+}
+
+std::vector<long long> ClipFramePixels(const std::vector<std::string>& clips) {
+  std::vector<long long> pixels;
+  for (const std::string& clip : clips) {
+    FfmpegMediaSource::Failure failure;
+    const auto media = FfmpegMediaSource::Open(clip, &failure, 1);
+    // A clip that does not open fails by itself; one without a declared size counts as the largest.
+    if (!media) continue;
+    const long long declared = (long long)media->DeclaredWidth() * media->DeclaredHeight();
+    pixels.push_back(declared > 0 ? std::min(declared, kMaxFramePixels) : kMaxFramePixels);
+  }
+  return pixels;
+}
+
+long long AddressSpaceLeft() {
+  rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return -1;
+  std::ifstream file("/proc/self/status");
+  long long usedKilobytes = 0;
+  for (std::string line; std::getline(file, line);)
+    if (line.rfind("VmSize:", 0) == 0) usedKilobytes = std::atoll(line.c_str() + 7);
+  return std::max(1LL, (long long)limit.rlim_cur - usedKilobytes * 1024);
+}
+
+int JobsAddressSpaceAllows(const std::vector<long long>& framePixels, int decoderThreads, long long leftBytes) {
+  if (leftBytes <= 0 || framePixels.empty()) return kNoMemoryBound;
+  const long long largest = *std::max_element(framePixels.begin(), framePixels.end());
+  // Each of a job's threads (its own, the decoder's, the read-ahead's and the bitmaps' writer)
+  // reserves a stack and, the first time it allocates, an arena of the allocator: 72 MB of
+  // addresses, whatever it uses of them.
+  const long long perJob = JobMemoryBytes(largest, decoderThreads) + (3LL + std::max(1, decoderThreads)) * (72LL << 20);
+  return int(std::clamp(leftBytes / perJob, 1LL, (long long)kNoMemoryBound));
+}
+
+int JobsTheMemoryTakes(const std::vector<std::string>& clips, int jobs, int decoderThreads, std::string* said) {
+  const long long available = MemAvailableBytes(), left = AddressSpaceLeft();
+  auto bound = [&](const std::vector<long long>& pixels, bool* byMemory) {
+    const int memory = JobsMemoryAllows(pixels, decoderThreads, available);
+    const int addresses = JobsAddressSpaceAllows(pixels, decoderThreads, left);
+    *byMemory = memory <= addresses;
+    return std::min(memory, addresses);
+  };
+  bool byMemory = true;
+  // The clips' sizes are looked at only when clips of the largest size would not all fit.
+  if (bound({kMaxFramePixels}, &byMemory) >= jobs) return jobs;
+  const int allowed = bound(ClipFramePixels(clips), &byMemory);
+  if (allowed >= jobs) return jobs;
+  char text[200];
+  std::snprintf(text, sizeof text, "%d clips at once, as many as %s allows (%lld MB)", allowed,
+                byMemory ? "the memory available" : "the address space left under its limit",
+                (byMemory ? available : left) >> 20);
+  *said = text;
+  return allowed;
+}
