@@ -3,7 +3,10 @@
 set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev libqt6opengl6-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libassimp-dev
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core locales"
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core locales
+  zlib1g-dev"
+# zlib1g-dev: assimp's CMake package names libz.so among its link libraries, but libassimp-dev does
+# not depend on it.
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
