@@ -11,6 +11,7 @@
 #   FRESH_CACHE   the cache folder (default /var/cache/zelvaro-fresh): the root, the packages
 #                 downloaded inside (so a warm check downloads nothing again) and the last logs
 #   FRESH_MIRROR  the Debian mirror (default: the first bookworm source of the apt sources)
+#   FRESH_SKIP_SANITIZERS=0  runs test.sh whole inside, its sanitizer pass too
 #
 # Prints one line per command (ok or FAIL, seconds) and, on a failure, the end of its log.
 # Exit status: 0 both commands passed, 1 one failed, 2 no such ref, 77 the check cannot run on
@@ -31,6 +32,7 @@ cannot() { say "cannot run: $*"; exit "$CANNOT"; }
 if [ "$(id -u)" -ne 0 ]; then
   if command -v sudo >/dev/null && sudo -n true 2>/dev/null; then
     exec sudo -n env FRESH_REF="$REF" FRESH_CACHE="$CACHE" FRESH_MIRROR="${FRESH_MIRROR:-}" \
+      FRESH_SKIP_SANITIZERS="${FRESH_SKIP_SANITIZERS:-1}" \
       "$REPO/scripts/fresh_check.sh"
   fi
   cannot "it needs root (debootstrap, mount, chroot); run it with sudo"
@@ -228,5 +230,14 @@ run_inside() { # LOG-NAME COMMAND
   fi
 }
 run_inside demo "./scripts/demo.sh"
-run_inside test "ZELVARO_SKIP_SANITIZERS=1 ./scripts/test.sh"
+run_inside test "ZELVARO_SKIP_SANITIZERS=${FRESH_SKIP_SANITIZERS:-1} ./scripts/test.sh"
+
+# ctest counts a skipped test as passed; a skip on the fresh root may mean a missing package.
+last="$M/root/zelvaro/build/Testing/Temporary/LastTest.log"
+if [ -f "$last" ]; then
+  cp "$last" "$LOGS/ctest.log"
+  skipped="$(sed -n 's/^\[  SKIPPED \] \([^ ]*\) ([0-9]* ms)$/\1/p' "$last" | sort -u)"
+  [ -z "$skipped" ] ||
+    say "skipped inside ($LOGS/ctest.log): $(echo "$skipped" | tr '\n' ' ')"
+fi
 exit "$FAILED"
