@@ -181,8 +181,8 @@ cleanup() {
   exit "$status"
 }
 trap cleanup EXIT
-trap 'exit 130' INT
-trap 'exit 143' TERM
+trap 'say interrupted; exit 130' INT
+trap 'say terminated; exit 143' TERM
 
 [ -z "$(mounts_under "$RUN")" ] || cannot "something is still mounted under $RUN"
 rm -rf --one-file-system "$RUN"
