@@ -14,8 +14,9 @@
 #   FRESH_SKIP_SANITIZERS=0  runs test.sh whole inside, its sanitizer pass too
 #
 # Prints one line per command (ok or FAIL, seconds) and, on a failure, the end of its log.
-# Exit status: 0 both commands passed, 1 one failed, 2 no such ref, 77 the check cannot run on
-# this machine (not root, no debootstrap, mirror unreachable, mounts refused), said on one line.
+# Exit status: 0 both commands passed, 1 one failed, 2 no such ref or a bad FRESH_CACHE, 77 the
+# check cannot run on this machine (not root, no debootstrap, mirror unreachable, mounts refused),
+# said on one line.
 set -eu
 cd "$(dirname "$0")/.."
 REPO="$(pwd -P)"
@@ -57,6 +58,12 @@ fi
 
 mkdir -p "$CACHE" || cannot "cannot make the cache folder $CACHE"
 CACHE="$(cd "$CACHE" && pwd -P)"
+# The overlay's options and the mount table cannot carry these.
+case "$CACHE" in
+  *[[:space:],:]*)
+    say "the cache folder '$CACHE' has a blank, a comma or a colon; set FRESH_CACHE to another"
+    exit 2 ;;
+esac
 ROOT="$CACHE/bookworm-minbase"
 RUN="$CACHE/run"
 LOGS="$CACHE/logs"
@@ -104,7 +111,7 @@ mirror_of_apt_sources() {
          END { flush() }' "$f"
   done
 }
-MIRROR="${FRESH_MIRROR:-$(mirror_of_apt_sources | head -n 1)}"
+MIRROR="${FRESH_MIRROR:-$(mirror_of_apt_sources | grep -E '^(https?|ftp|file):' | head -n 1)}"
 MIRROR="${MIRROR%/}"
 [ -n "$MIRROR" ] || cannot "no bookworm source in /etc/apt/sources.list(.d); set FRESH_MIRROR"
 if command -v wget >/dev/null; then
