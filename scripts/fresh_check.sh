@@ -233,6 +233,9 @@ run_inside() { # LOG-NAME COMMAND
   else
     say "FAIL $2 ($seconds s, exit $status); the end of $log:"
     tail -n 25 "$log" | sed 's/^/  /'
+    # A failed test's own lines lie far above ctest's closing summary.
+    failures="$(grep -B1 -A2 ': Failure$' "$log" | head -n 40)"
+    [ -z "$failures" ] || { say "the failures of the tests:"; echo "$failures" | sed 's/^/  /'; }
     FAILED=1
   fi
 }
