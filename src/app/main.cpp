@@ -31,11 +31,14 @@ const Subcommand kSubcommands[] = {
      "The whole script is read first: an unknown verb, name, button or table exits 2 before\n"
      "anything runs; a command that fails stops the script with exit 1.\n",
      false, RunCommand},
-    {"sample", "zelvaro sample OUT.avi [--noise] [--static-object] [--fps N]",
-     "Writes the built-in synthetic pitch clip (320 x 240, two seconds) and its truth file.\n"
+    {"sample", "zelvaro sample OUT.avi [--noise] [--static-object] [--fps N] [--size WxH] [--scene Z,DX,DY]",
+     "Writes the built-in synthetic pitch clip (two seconds) and its truth file.\n"
      "  --noise           a camera's noise in every frame\n"
      "  --static-object   a still white object beside the flight\n"
-     "  --fps N           the same two seconds at N frames per second (1 to 1000; default 29.97)\n",
+     "  --fps N           the same two seconds at N frames per second (1 to 1000; default 29.97)\n"
+     "  --size WxH        the frame's size in pixels (even sides; default 320x240)\n"
+     "  --scene Z,DX,DY   the scene zoomed by Z about the centre and moved by DX, DY of the frame\n"
+     "                    (y upward), so the players stand elsewhere than the default marks\n",
      false, SampleCommand},
     {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet] [--verbose]",
      "Analyses one pitch: both passes, the spline, the 3D flight and the result picture, and\n"

@@ -76,6 +76,8 @@ void InitializeWorkspace(Workspace& ws) {
   ws.m_strFrameRateOrigin = "default";
   ws.m_bFrameStrideSet = false;
   ws.m_bRefinePositions = false;
+  ws.m_fMotionScale = 1.0f;
+  ws.m_settingOrigins.clear();
   ws.UpdateData(false);
   ws.Status(0, "Ready");
 }
