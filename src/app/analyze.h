@@ -19,7 +19,13 @@ struct AnalyzeOptions {
   std::vector<std::pair<std::string, std::string>> sets;
   bool quiet = false;
   bool verbose = false;  // the failure boxes too
+  // When the settings are fitted to the clip: only when the first run finds no route or an
+  // implausible flight (then it runs again), before the first run, or never.
+  enum class Fit { WhenNeeded, First, Never } fit = Fit::WhenNeeded;
 };
+
+// --fit and --no-fit into options.fit; false for any other word.
+bool ParseFitOption(const std::string& word, AnalyzeOptions::Fit* fit);
 
 // "NAME=VALUE" of a --set into sets; false with the reason.
 bool ParseSetOption(const std::string& value, std::vector<std::pair<std::string, std::string>>* sets,
@@ -39,6 +45,7 @@ struct ClipAnalysis {
   double seconds = 0;
   FlightSpeeds speeds;
   std::vector<std::string> warnings;
+  std::string fitted;  // what the fit did, in one line ("" when it did not run)
 };
 
 // The analysis of options.video into options.out without a word on stderr (the boxes go to
@@ -75,6 +82,9 @@ bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSumm
 
 // The drag model's speeds with their range, in the clip's time base.
 FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws);
+
+// The flight is too short or too fast or slow to be a pitch: worth a fit and another run.
+bool FlightImplausible(const Workspace& ws);
 
 // What makes this reconstruction doubtful (nothing when there is none).
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames);

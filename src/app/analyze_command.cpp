@@ -6,13 +6,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <map>
 
 #include "app/analyze.h"
 #include "app/cli.h"
 #include "app/headless.h"
 #include "app/output_folder.h"
 #include "app/progress.h"
+#include "detect/fit.h"
 #include "runs/runs.h"
+#include "video/video.h"
 #include "workspace/files.h"
 #include "workspace/parameters.h"
 
@@ -20,7 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kUsage[] = "usage: zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet] [--verbose]\n";
+const char kUsage[] =
+    "usage: zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]\n";
 
 int BadUsage(const std::string& why) {
   std::cerr << "zelvaro: " << why << '\n' << kUsage;
@@ -34,6 +38,39 @@ void RemoveTemporariesAndEnd(int signal) {
   std::raise(signal);
 }
 
+// The settings as they were before a fit, to go back to.
+struct SettingsState {
+  std::vector<std::pair<std::string, std::string>> values;
+  std::map<std::string, std::string> origins;
+  bool strideSet = false;
+};
+
+SettingsState SaveSettings(const Workspace& ws) {
+  SettingsState s;
+  for (const ParameterInfo& p : Parameters()) {
+    // The rate is the clip's (setting it would mark it overridden); strings are the window's.
+    if (!p.settable || p.kind == ParameterKind::String || p.name == "m_fFrameRate") continue;
+    std::string value;
+    if (GetParameter(ws, p.name, &value)) s.values.emplace_back(std::string(p.name), value);
+  }
+  s.origins = ws.m_settingOrigins;
+  s.strideSet = ws.m_bFrameStrideSet;
+  return s;
+}
+
+void RestoreSettings(Workspace& ws, const SettingsState& s) {
+  for (const auto& [name, value] : s.values) SetParameter(ws, name, value, nullptr);
+  ws.m_settingOrigins = s.origins;
+  ws.m_bFrameStrideSet = s.strideSet;
+}
+
+// The fit's one line: why it ran, then what it did.
+std::string FitLine(const FitReport& report, const char* why) {
+  std::string line = why ? std::string(why) + "; " : "";
+  if (report.found && !report.applied.empty()) return line + "fitted to the clip: " + report.Summary();
+  return line + "the fit changed nothing: " + report.Summary();
+}
+
 }  // namespace
 
 void EndCleanlyOnSignals() {
@@ -44,7 +81,8 @@ int AnalyzeCommand(int argc, char** argv) {
   AnalyzeOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--quiet") {
+    if (ParseFitOption(arg, &options.fit)) {
+    } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--verbose") {
       options.verbose = true;
@@ -77,6 +115,13 @@ int AnalyzeCommand(int argc, char** argv) {
   }
   EndCleanlyOnSignals();
   return Analyze(ws, ui, options);
+}
+
+bool ParseFitOption(const std::string& word, AnalyzeOptions::Fit* fit) {
+  if (word == "--fit") *fit = AnalyzeOptions::Fit::First;
+  else if (word == "--no-fit") *fit = AnalyzeOptions::Fit::Never;
+  else return false;
+  return true;
 }
 
 bool ParseSetOption(const std::string& value, std::vector<std::pair<std::string, std::string>>* sets,
@@ -128,9 +173,38 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
   ui.echoQuestions = false;
   ui.answers = {BoxAnswer::No, BoxAnswer::No};
   ui.onProgress = progress;
-  ws.m_szVideoFile = options.video;
-  ws.m_bFileDropped = true;
-  clip.run = AutomaticRun(ws);
+  const auto run = [&] {
+    ui.answers = {BoxAnswer::No, BoxAnswer::No};
+    ws.m_szVideoFile = options.video;
+    ws.m_bFileDropped = true;
+    return AutomaticRun(ws);
+  };
+  if (options.fit == AnalyzeOptions::Fit::First) {
+    ws.m_szVideoFile = options.video;
+    // A clip that does not open is reported by the run below, as without the fit.
+    if (OpenVideo(ws) == S_OK && ws.m_bVideoOpen) clip.fitted = FitLine(FitToClip(ws), nullptr);
+  }
+  clip.run = run();
+  if (options.fit == AnalyzeOptions::Fit::WhenNeeded &&
+      (clip.run.outcome == RunOutcome::NoRoute ||
+       (clip.run.outcome == RunOutcome::Reconstructed && FlightImplausible(ws)))) {
+    const char* why = clip.run.outcome == RunOutcome::Reconstructed ? "the defaults' flight is implausible"
+                      : clip.run.candidates == 0                     ? "the defaults found no ball"
+                                                                     : "the defaults found no route";
+    const SettingsState before = SaveSettings(ws);
+    const FitReport report = FitToClip(ws);
+    clip.fitted = FitLine(report, why);
+    if (report.found && !report.applied.empty()) {
+      const bool hadFlight = clip.run.outcome == RunOutcome::Reconstructed;
+      clip.run = run();
+      // A doubtful flight is still more than none: the first run's stands then.
+      if (hadFlight && clip.run.outcome == RunOutcome::NoRoute) {
+        RestoreSettings(ws, before);
+        clip.fitted += "; the fitted settings found no route, so the first run's flight stands";
+        clip.run = run();
+      }
+    }
+  }
   ui.onProgress = nullptr;
   clip.frames = clip.run.frames;
   if (clip.run.outcome == RunOutcome::CouldNotOpen) {
@@ -162,6 +236,7 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
   if (!options.quiet) progress = [&](const PassProgress& p) { line.Show(p); };
   const ClipAnalysis clip = AnalyzeClip(ws, ui, options, progress);
   if (!options.quiet) line.Finish(clip.frames);
+  if (!clip.fitted.empty()) std::cerr << "zelvaro: " << clip.fitted << '\n';
   if (clip.code == 1) {
     std::cerr << "zelvaro: " << clip.error << '\n';
     return 1;

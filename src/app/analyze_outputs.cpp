@@ -17,6 +17,7 @@
 #include "trace/trace.h"
 #include "workspace/commands.h"
 #include "workspace/files.h"
+#include "workspace/parameters.h"
 
 namespace fs = std::filesystem;
 
@@ -124,6 +125,14 @@ FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws) {
   return FlightSpeedsOf(ws.tables.vtrSplineCoordinate, SecondsPerFrame(ws));
 }
 
+bool FlightImplausible(const Workspace& ws) {
+  if (ws.tables.vtr3DCoordinate.empty()) return false;
+  if (int(ws.tables.vtrNodeInformation.size()) < kFewestTrustedNodes) return true;
+  const FlightSpeeds speeds = ReleaseAndPlateSpeeds(ws);
+  const double mph = double(speeds.release) * kMphPerMetrePerSecond;
+  return speeds.valid && (mph < kSlowestPitchMph || mph > kFastestPitchMph);
+}
+
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
   if (ws.tables.vtr3DCoordinate.empty()) return {};
   FlightFacts facts;
@@ -156,6 +165,12 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   o["frame_rate"] = Figure(ws.m_fFrameRate);
   o["frame_stride"] = ws.m_nFrameStride;
   o["frame_rate_origin"] = Text(ws.m_strFrameRateOrigin);
+  // Every setting that is not the default's, with where its value came from.
+  QJsonObject settings;
+  for (const SettingChange& s : SettingsChanged(ws))
+    settings[QString::fromStdString(s.name)] =
+        QJsonObject{{"value", Text(s.value)}, {"origin", Text(s.origin)}};
+  o["settings"] = settings;
   o["candidates"] = qint64(t.vtrCandidateInformation.size());
   o["nodes"] = qint64(t.vtrNodeInformation.size());
   o["first_frame"] = t.vtrNodeInformation.empty() ? null : Figure(t.vtrNodeInformation.front().Frame);

@@ -1,4 +1,4 @@
-// `zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--quiet] [--verbose]`.
+// `zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]`.
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kUsage[] =
-    "usage: zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--quiet] [--verbose]\n";
+    "usage: zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]\n";
 
 int BadUsage(const std::string& why) {
   std::cerr << "zelvaro: batch: " << why << '\n' << kUsage;
@@ -56,7 +56,8 @@ int BatchCommand(int argc, char** argv) {
   BatchOptions options;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--quiet") {
+    if (ParseFitOption(arg, &options.fit)) {
+    } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--verbose") {
       options.verbose = true;

@@ -132,6 +132,7 @@ ClipAnalysis AnalyzeOne(const BatchOptions& options, const std::string& clip, co
   a.sets = options.sets;
   a.quiet = true;
   a.verbose = options.verbose;
+  a.fit = options.fit;
   std::string error;
   ClipAnalysis analysis;
   if (!PrepareWorkspace(ws, ui, a, &error)) {

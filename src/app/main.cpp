@@ -40,23 +40,27 @@ const Subcommand kSubcommands[] = {
      "  --scene Z,DX,DY   the scene zoomed by Z about the centre and moved by DX, DY of the frame\n"
      "                    (y upward), so the players stand elsewhere than the default marks\n",
      false, SampleCommand},
-    {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet] [--verbose]",
+    {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]",
      "Analyses one pitch: both passes, the spline, the 3D flight and the result picture, and\n"
      "writes the tables, bitmaps, trajectory.png and summary.json into DIR.\n"
      "  --out DIR         the output folder (default: <video stem>.zelvaro beside the video)\n"
      "  --set NAME=VALUE  a parameter, as below; may be repeated\n"
+     "  --fit             fit the settings to the clip first (Fit to Clip; a value set stays)\n"
+     "  --no-fit          never fit: without it, a run that finds no route or an implausible\n"
+     "                    flight fits the settings to the clip, says so and runs again\n"
      "  --quiet           no progress on stderr\n"
      "  --verbose         also the window's failure boxes, as the window would show them\n"
      "Exit codes: 0 reconstructed, 3 no route found, 1 the video could not be read or an output\n"
      "not written, 2 bad usage.\n",
      true, AnalyzeCommand},
-    {"batch", "zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--quiet] [--verbose]",
+    {"batch", "zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]",
      "Analyses many pitches, several at once, each exactly as analyze would, into\n"
      "DIR/<clip stem>.zelvaro/ (a second clip of the same stem gets <stem>-2.zelvaro, and so on,\n"
      "in the order given), and writes DIR/pitches.csv and DIR/pitches.json with one row per clip.\n"
      "  --out DIR         the folder of the clips' folders and the two tables (default: .)\n"
      "  --jobs N          clips analysed at once (default: one per core)\n"
      "  --set NAME=VALUE  a parameter for every clip, as below; may be repeated\n"
+     "  --fit, --no-fit   as for analyze, for every clip\n"
      "  --quiet           no progress on stderr\n"
      "  --verbose         also each clip's failure boxes\n"
      "Exit codes: 0 every clip reconstructed, 3 some had no route, 1 some could not be read or\n"
