@@ -33,6 +33,8 @@ namespace {
 constexpr double kDefaultsBall = 10.2;
 constexpr double kDefaultsRows = 240;
 constexpr double kDefaultsWindow = 14;
+// Sightings that make a flight the fit need not look further for.
+constexpr size_t kSureFlight = 5;
 
 // The default marks against the flight they were made for, in frames' widths and heights at
 // the defaults' ball size: the pitcher's line stands a little left of the release, his foot
@@ -113,8 +115,8 @@ std::string FitReport::Summary() const {
   for (const std::string& p : parts) text += (text.empty() ? "" : ", ") + p;
   if (text.empty()) text = "nothing to change";
   char seen[160];
-  std::snprintf(seen, sizeof seen, " (a ball of %.1f px, seen in %d of %d looks, moving %.1f px a frame)", diameter,
-                sightings, looksOverFlight, stepPerFrame);
+  std::snprintf(seen, sizeof seen, " (a ball of %.1f px, seen in %d of %d looks, moving %.1f px a frame; %d frames looked at)",
+                diameter, sightings, looksOverFlight, stepPerFrame, framesLooked);
   text += seen;
   if (!kept.empty()) {
     std::string names;
@@ -132,9 +134,11 @@ FitReport MeasureClip(Workspace& ws) {
   }
   MediaSource& media = *ws.m_pMedia;
   const int width = ws.m_nWidth, height = ws.m_nHeight;
-  // About 30 looks a second of the clip, each against the look before; frames wider than 640
-  // pixels are looked at on a coarser grid (a ball there is large enough).
-  r.gap = std::clamp(int(std::lround(ws.m_fFrameRate / 30.0)), 1, kMaxFrameStride);
+  // About 15 looks a second of the clip, each against the look before (a pitch's flight of
+  // half a second gets seven or eight); frames wider than 640 pixels are looked at on a
+  // coarser grid (a ball there is large enough).
+  r.gap = std::clamp(int(std::lround(ws.m_fFrameRate / 15.0)), 1, kMaxFrameStride);
+  const int halfSecond = std::max(1, int(std::lround(ws.m_fFrameRate * 0.5)));
   const int q = std::max(1, (width + 639) / 640);
   ImageBuffer before(width, height), now(width, height);
   std::vector<std::vector<BallSighting2D>> looks;
@@ -150,6 +154,12 @@ FitReport MeasureClip(Workspace& ws) {
     std::swap(before, now);
     ++r.framesLooked;
     Progress(ws, &shown, frame);
+    // A clip holds one pitch: once a flight has been seen and half a second has passed
+    // without it, the rest of the clip is not looked at.
+    if (looks.size() % 4 == 0) {
+      const std::vector<BallSighting2D> flight = LongestFlight(looks);
+      if (flight.size() >= kSureFlight && frame - flight.back().frame >= halfSecond) break;
+    }
   }
   Stop(ws);  // back at frame 1, as after the open
 
