@@ -83,8 +83,9 @@ bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSumm
 // The drag model's speeds with their range, in the clip's time base.
 FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws);
 
-// The flight is too short or too fast or slow to be a pitch: worth a fit and another run.
-bool FlightImplausible(const Workspace& ws);
+// The warnings about the reconstruction that other settings might lift (too few nodes, gaps, a
+// turn back, a speed no pitcher throws; not a flight cut off by the clip's ends).
+int FlightDoubts(const Workspace& ws, int clipFrames);
 
 // What makes this reconstruction doubtful (nothing when there is none).
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames);

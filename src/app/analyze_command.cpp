@@ -185,22 +185,25 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
     if (OpenVideo(ws) == S_OK && ws.m_bVideoOpen) clip.fitted = FitLine(FitToClip(ws), nullptr);
   }
   clip.run = run();
+  const int doubts = FlightDoubts(ws, clip.run.frames);
   if (options.fit == AnalyzeOptions::Fit::WhenNeeded &&
-      (clip.run.outcome == RunOutcome::NoRoute ||
-       (clip.run.outcome == RunOutcome::Reconstructed && FlightImplausible(ws)))) {
-    const char* why = clip.run.outcome == RunOutcome::Reconstructed ? "the defaults' flight is implausible"
+      (clip.run.outcome == RunOutcome::NoRoute || (clip.run.outcome == RunOutcome::Reconstructed && doubts > 0))) {
+    const char* why = clip.run.outcome == RunOutcome::Reconstructed ? "the defaults' flight is doubtful"
                       : clip.run.candidates == 0                     ? "the defaults found no ball"
                                                                      : "the defaults found no route";
     const SettingsState before = SaveSettings(ws);
+    const RunResult first = clip.run;
     const FitReport report = FitToClip(ws);
     clip.fitted = FitLine(report, why);
     if (report.found && !report.applied.empty()) {
-      const bool hadFlight = clip.run.outcome == RunOutcome::Reconstructed;
       clip.run = run();
-      // A doubtful flight is still more than none: the first run's stands then.
-      if (hadFlight && clip.run.outcome == RunOutcome::NoRoute) {
+      // A doubtful flight is still more than none, and one with fewer doubts more than one
+      // with more: the first run's stands then, made again.
+      const bool worse = first.outcome == RunOutcome::Reconstructed &&
+                         (clip.run.outcome != RunOutcome::Reconstructed || FlightDoubts(ws, clip.run.frames) > doubts);
+      if (worse) {
         RestoreSettings(ws, before);
-        clip.fitted += "; the fitted settings found no route, so the first run's flight stands";
+        clip.fitted += "; the fitted settings did no better, so the first run's flight stands";
         clip.run = run();
       }
     }

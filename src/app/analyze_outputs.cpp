@@ -125,12 +125,12 @@ FlightSpeeds ReleaseAndPlateSpeeds(const Workspace& ws) {
   return FlightSpeedsOf(ws.tables.vtrSplineCoordinate, SecondsPerFrame(ws));
 }
 
-bool FlightImplausible(const Workspace& ws) {
-  if (ws.tables.vtr3DCoordinate.empty()) return false;
-  if (int(ws.tables.vtrNodeInformation.size()) < kFewestTrustedNodes) return true;
-  const FlightSpeeds speeds = ReleaseAndPlateSpeeds(ws);
-  const double mph = double(speeds.release) * kMphPerMetrePerSecond;
-  return speeds.valid && (mph < kSlowestPitchMph || mph > kFastestPitchMph);
+int FlightDoubts(const Workspace& ws, int clipFrames) {
+  int doubts = 0;
+  // A flight cut off by the clip's own ends stays so whatever the settings.
+  for (const std::string& w : AnalysisWarnings(ws, clipFrames))
+    doubts += w.rfind("The flight starts in", 0) != 0 && w.rfind("The flight ends in", 0) != 0;
+  return doubts;
 }
 
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
