@@ -129,6 +129,11 @@ CProppageConfigurePosition::CProppageConfigurePosition(PositionPage& page, QWidg
   ShowTexts();
 }
 
+void CProppageConfigurePosition::Reload() {
+  ShowTexts();
+  picture_->update();
+}
+
 void CProppageConfigurePosition::ShowTexts() {
   help_->setText(PlainText(page_.m_strHelp));
   records_->setText(PlainText(PositionRecordsText(page_)));

@@ -128,6 +128,7 @@ std::string FitReport::Summary() const {
 
 FitReport MeasureClip(Workspace& ws) {
   FitReport r;
+  const int was = ws.m_nFrameNumber;
   if (!ws.m_bVideoOpen || !ws.m_pMedia || ws.m_nWidth <= 0 || ws.m_nHeight <= 0) {
     r.error = "no video is open";
     return r;
@@ -161,7 +162,9 @@ FitReport MeasureClip(Workspace& ws) {
       if (flight.size() >= kSureFlight && frame - flight.back().frame >= halfSecond) break;
     }
   }
-  Stop(ws);  // back at frame 1, as after the open
+  // Back where the video was.
+  Stop(ws);
+  if (was > 1) StepFrames(ws, was - 1, 500);
 
   const std::vector<BallSighting2D> flight = LongestFlight(looks);
   if (flight.empty()) return r;
@@ -220,7 +223,7 @@ std::vector<std::pair<std::string, std::string>> SettingsForFlight(const FitRepo
   return out;
 }
 
-void ApplyFit(Workspace& ws, FitReport& report) {
+void SelectFitSettings(const Workspace& ws, FitReport& report) {
   report.applied.clear();
   report.kept.clear();
   // A record is one thing: one the user set in part is kept whole.
@@ -229,11 +232,21 @@ void ApplyFit(Workspace& ws, FitReport& report) {
     if (SetByUser(ws, name) && std::find(keptRecords.begin(), keptRecords.end(), RecordOf(name)) == keptRecords.end())
       keptRecords.push_back(RecordOf(name));
   for (const auto& [name, value] : report.settings) {
-    if (std::find(keptRecords.begin(), keptRecords.end(), RecordOf(name)) != keptRecords.end()) continue;
-    if (FitParameter(ws, name, value)) report.applied.push_back(name);
+    if (std::find(keptRecords.begin(), keptRecords.end(), RecordOf(name)) == keptRecords.end())
+      report.applied.push_back(name);
   }
   report.kept = keptRecords;
   // Where a motion estimate measured a clear shake, this is where the stabilisation goes on.
+}
+
+void ApplyFit(Workspace& ws, FitReport& report) {
+  SelectFitSettings(ws, report);
+  std::vector<std::string> written;
+  for (const auto& [name, value] : report.settings)
+    if (std::find(report.applied.begin(), report.applied.end(), name) != report.applied.end() &&
+        FitParameter(ws, name, value))
+      written.push_back(name);
+  report.applied = written;
 }
 
 FitReport FitToClip(Workspace& ws) {

@@ -58,12 +58,15 @@ struct FitReport {
   std::string Summary() const;
 };
 
-// Looks at the open clip (from its first frame; the video is back at frame 1 afterwards) and
+// Looks at the open clip (from its first frame; the video is back on its frame afterwards) and
 // fills the report's measurements and settings; changes no setting.
 FitReport MeasureClip(Workspace& ws);
 // The settings for a flight as measured, for a width x height clip (the stride from the
 // clip's frames; none when nothing was found).
 std::vector<std::pair<std::string, std::string>> SettingsForFlight(const FitReport& report, const Workspace& ws);
+// Which of the report's settings the user did not set (into applied; the records set in part,
+// kept whole, into kept).
+void SelectFitSettings(const Workspace& ws, FitReport& report);
 // Writes the report's settings that the user did not set, recording them as fitted.
 void ApplyFit(Workspace& ws, FitReport& report);
 // Measures and applies.
