@@ -263,26 +263,28 @@ TEST_F(WindowTest, ANoRouteRunOffersToFitAndRunAgain) {
   const std::string clip = dir.File("large.avi");
   std::string error;
   ASSERT_TRUE(WriteSampleClip(clip, large, &error)) << error;
-  const QString configure = "Do You Want to Configure the Analysis?", amend = "Do you want to amend the result?";
+  const QString configure = "Do You Want to Configure the Analysis?", amend = "Do you want to amend the result?",
+                noSpline = "Error in spline vector!";
   const QString offer =
       "No route found: the ball could not be followed through the clip.\n\nFit the settings to the clip and run again?";
   auto key = [](Qt::Key k) { return [k](QWidget* box) { QTest::keyClick(box, k); }; };
   {
     ModalScript user;
-    user.Then(key(Qt::Key_N)).Then(key(Qt::Key_N)).Then(key(Qt::Key_N));
+    user.Then(key(Qt::Key_N)).Then(key(Qt::Key_Return)).Then(key(Qt::Key_N)).Then(key(Qt::Key_N));
     DropOn(&window(), {QString::fromStdString(clip)});
     ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "Completed"; }, 60000))
         << user.shown.join(" | ").toStdString();
-    EXPECT_EQ(user.shown, (QStringList{configure, offer, amend}));
+    EXPECT_EQ(user.shown, (QStringList{configure, noSpline, offer, amend}));
     EXPECT_TRUE(ws().tables.vtr3DCoordinate.empty());
     EXPECT_EQ(ws().m_nSearchWindowSize, 14);
   }
+  ws().StatusText("Ready");  // the drop runs from the event loop: wait for this run's end
   ModalScript user;
-  user.Then(key(Qt::Key_N)).Then(key(Qt::Key_Y)).Then(key(Qt::Key_N)).Then(key(Qt::Key_N));
+  user.Then(key(Qt::Key_N)).Then(key(Qt::Key_Return)).Then(key(Qt::Key_Y)).Then(key(Qt::Key_N)).Then(key(Qt::Key_N));
   DropOn(&window(), {QString::fromStdString(clip)});
   ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "Completed"; }, 60000))
       << user.shown.join(" | ").toStdString();
-  EXPECT_EQ(user.shown, (QStringList{configure, offer, configure, amend}));
+  EXPECT_EQ(user.shown, (QStringList{configure, noSpline, offer, configure, amend}));
   EXPECT_FALSE(ws().tables.vtr3DCoordinate.empty());
   EXPECT_EQ(ws().m_nSearchWindowSize, 28);
   EXPECT_EQ(ws().m_settingOrigins["m_nSearchWindowSize"], "fitted");
