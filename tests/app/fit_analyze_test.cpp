@@ -6,6 +6,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 
+#include "app/batch.h"
 #include "sample_accuracy.h"
 #include "workspace/parameters.h"
 
@@ -126,4 +127,38 @@ TEST(FitAnalyze, TheOptionsAreWordsOfTheirOwn) {
   EXPECT_EQ(fit, AnalyzeOptions::Fit::Never);
   EXPECT_FALSE(ParseFitOption("--fit=1", &fit));
   EXPECT_EQ(fit, AnalyzeOptions::Fit::Never);
+}
+
+TEST(FitAnalyze, BatchFitsEachClipThatNeedsItAndSaysSo) {
+  TempDir dir;
+  SampleOptions large;
+  large.width = 640, large.height = 480;
+  std::string error;
+  ASSERT_TRUE(WriteSampleClip(dir.File("large.avi"), large, &error)) << error;
+  ASSERT_TRUE(WriteSampleClip(dir.File("plain.avi"), SampleOptions{}, &error)) << error;
+  for (const AnalyzeOptions::Fit fit : {AnalyzeOptions::Fit::WhenNeeded, AnalyzeOptions::Fit::Never}) {
+    BatchOptions options;
+    options.clips = {dir.File("large.avi"), dir.File("plain.avi")};
+    options.out = dir.File(fit == AnalyzeOptions::Fit::Never ? "never" : "needed");
+    options.quiet = true;
+    options.fit = fit;
+    FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+    const std::vector<PitchRow> rows = RunBatch(options, err);
+    std::rewind(err);
+    std::string said;
+    for (int c; (c = std::fgetc(err)) != EOF;) said += char(c);
+    std::fclose(err);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(RowResult(rows[1].analysis), "reconstructed");
+    if (fit == AnalyzeOptions::Fit::Never) {
+      EXPECT_EQ(RowResult(rows[0].analysis), "no route found");
+      EXPECT_EQ(said, "");
+    } else {
+      EXPECT_EQ(RowResult(rows[0].analysis), "reconstructed");
+      EXPECT_EQ(said.rfind(dir.File("large.avi") + ": the defaults found no ball; fitted to the clip: window 28", 0), 0u)
+          << said;
+      EXPECT_EQ(said.find("plain.avi"), std::string::npos) << said;
+    }
+  }
 }
