@@ -48,6 +48,12 @@ struct ClipAnalysis {
   std::string fitted;  // what the fit did, in one line ("" when it did not run)
 };
 
+// The automatic run of options.video with the fit as options.fit asks: the defaults first, and
+// where they find no route or a doubtful flight the settings fitted to the clip and a second
+// run (the first run's flight made again when the second is no better). fitted receives the
+// fit's one line ("" when it did not run).
+RunResult RunWithFit(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options, std::string* fitted);
+
 // The analysis of options.video into options.out without a word on stderr (the boxes go to
 // ui's stream when it echoes them); progress, when given, receives each step's numbers.
 ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
