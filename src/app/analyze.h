@@ -20,7 +20,7 @@ struct AnalyzeOptions {
   bool quiet = false;
   bool verbose = false;  // the failure boxes too
   // When the settings are fitted to the clip: only when the first run finds no route or an
-  // implausible flight (then it runs again), before the first run, or never.
+  // doubtful flight (then it runs again), before the first run, or never.
   enum class Fit { WhenNeeded, First, Never } fit = Fit::WhenNeeded;
 };
 

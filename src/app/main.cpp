@@ -46,7 +46,7 @@ const Subcommand kSubcommands[] = {
      "  --out DIR         the output folder (default: <video stem>.zelvaro beside the video)\n"
      "  --set NAME=VALUE  a parameter, as below; may be repeated\n"
      "  --fit             fit the settings to the clip first (Fit to Clip; a value set stays)\n"
-     "  --no-fit          never fit: without it, a run that finds no route or an implausible\n"
+     "  --no-fit          never fit: without it, a run that finds no route or a doubtful\n"
      "                    flight fits the settings to the clip, says so and runs again\n"
      "  --quiet           no progress on stderr\n"
      "  --verbose         also the window's failure boxes, as the window would show them\n"
