@@ -19,7 +19,7 @@ struct AnalyzeOptions {
   std::vector<std::pair<std::string, std::string>> sets;
   bool quiet = false;
   bool verbose = false;  // the failure boxes too
-  // When the settings are fitted to the clip: only when the first run finds no route or an
+  // When the settings are fitted to the clip: only when the first run finds no route or a
   // doubtful flight (then it runs again), before the first run, or never.
   enum class Fit { WhenNeeded, First, Never } fit = Fit::WhenNeeded;
 };
