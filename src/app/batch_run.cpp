@@ -39,12 +39,12 @@ class BatchProgress {
       std::istringstream lines(boxes);
       for (std::string line; std::getline(lines, line);) std::fprintf(err_, "%s: %s\n", clip.c_str(), line.c_str());
     }
+    if (options_.quiet) return;
     // As analyze says it: the clip's settings were fitted, and why.
     if (!analysis.fitted.empty()) {
       Clear();
       std::fprintf(err_, "%s: %s\n", clip.c_str(), analysis.fitted.c_str());
     }
-    if (options_.quiet) return;
     if (live_) {
       Draw();
       return;

@@ -88,10 +88,6 @@ void Progress(Workspace& ws, uint32_t* shown, int frame) {
 
 }  // namespace
 
-double FitReport::Confidence() const {
-  return found && looksOverFlight > 0 ? std::min(1.0, double(sightings) / looksOverFlight) : 0.0;
-}
-
 std::string FitReport::Summary() const {
   if (!error.empty()) return "the fit could not look at the clip: " + error;
   if (!found) return "no moving ball was found in the clip; nothing was changed";

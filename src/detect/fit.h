@@ -35,7 +35,7 @@ struct FitReport {
   int framesLooked = 0;   // frames of the clip the fit compared
   int gap = 1;            // clip frames between two looks
   int sightings = 0;      // looks at which the flying ball was seen
-  int looksOverFlight = 0;  // looks between its first and its last sighting
+  int looksOverFlight = 0;  // looks between its first and its last sighting: how sure the fit is
   double diameter = 0;      // the ball's, median over the sightings, pixels
   double stepPerFrame = 0;  // the ball's move per frame of the clip, median, pixels
   BallSighting2D first, last;  // where the flight was first and last seen
@@ -51,8 +51,6 @@ struct FitReport {
   std::vector<std::string> applied;  // the names it changed
   std::vector<std::string> kept;     // the names it left because the user set them
 
-  // How sure the fit is, 0 to 1: the share of the looks over the flight that saw the ball.
-  double Confidence() const;
   // "window 42, region 0.21-0.74 x 0.36-0.82, pitcher at 0.29, catcher at 0.68, stride 4,
   // motion scale 3", or why there is none.
   std::string Summary() const;

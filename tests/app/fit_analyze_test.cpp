@@ -140,7 +140,6 @@ TEST(FitAnalyze, BatchFitsEachClipThatNeedsItAndSaysSo) {
     BatchOptions options;
     options.clips = {dir.File("large.avi"), dir.File("plain.avi")};
     options.out = dir.File(fit == AnalyzeOptions::Fit::Never ? "never" : "needed");
-    options.quiet = true;
     options.fit = fit;
     FILE* err = std::tmpfile();
     ASSERT_NE(err, nullptr);
@@ -153,12 +152,13 @@ TEST(FitAnalyze, BatchFitsEachClipThatNeedsItAndSaysSo) {
     EXPECT_EQ(RowResult(rows[1].analysis), "reconstructed");
     if (fit == AnalyzeOptions::Fit::Never) {
       EXPECT_EQ(RowResult(rows[0].analysis), "no route found");
-      EXPECT_EQ(said, "");
+      EXPECT_EQ(said.find("fit"), std::string::npos) << said;
     } else {
       EXPECT_EQ(RowResult(rows[0].analysis), "reconstructed");
-      EXPECT_EQ(said.rfind(dir.File("large.avi") + ": the defaults found no ball; fitted to the clip: window 28", 0), 0u)
+      EXPECT_NE(said.find(dir.File("large.avi") + ": the defaults found no ball; fitted to the clip: window 28"),
+                std::string::npos)
           << said;
-      EXPECT_EQ(said.find("plain.avi"), std::string::npos) << said;
+      EXPECT_EQ(said.find(dir.File("plain.avi") + ": "), std::string::npos) << said;
     }
   }
 }
