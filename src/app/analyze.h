@@ -19,7 +19,13 @@ struct AnalyzeOptions {
   std::vector<std::pair<std::string, std::string>> sets;
   bool quiet = false;
   bool verbose = false;  // the failure boxes too
+  // When the settings are fitted to the clip: only when the first run finds no route or a
+  // doubtful flight (then it runs again), before the first run, or never.
+  enum class Fit { WhenNeeded, First, Never } fit = Fit::WhenNeeded;
 };
+
+// --fit and --no-fit into options.fit; false for any other word.
+bool ParseFitOption(const std::string& word, AnalyzeOptions::Fit* fit);
 
 // "NAME=VALUE" of a --set into sets; false with the reason.
 bool ParseSetOption(const std::string& value, std::vector<std::pair<std::string, std::string>>* sets,
@@ -40,10 +46,17 @@ struct ClipAnalysis {
   FlightSpeeds speeds;
   std::vector<std::string> warnings;
   bool outOfMemory = false;  // code 1: an allocation failed
+  std::string fitted;  // what the fit did, in one line ("" when it did not run)
 };
 
 // What an analysis that ran out of memory came to: code 1, "out of memory".
 ClipAnalysis OutOfMemory();
+
+// The automatic run of options.video with the fit as options.fit asks: the defaults first, and
+// where they find no route or a doubtful flight the settings fitted to the clip and a second
+// run (the first run's flight made again when the second is no better). fitted receives the
+// fit's one line ("" when it did not run).
+RunResult RunWithFit(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options, std::string* fitted);
 
 // The analysis of options.video into options.out without a word on stderr (the boxes go to
 // ui's stream when it echoes them); progress, when given, receives each step's numbers.
@@ -80,6 +93,10 @@ bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSumm
 // The flight's milliseconds in the clip's time base (for a clip of varying rate, its frames'
 // own time stamps); 0 without a flight.
 int FlightMilliseconds(const Workspace& ws);
+
+// The warnings about the reconstruction that other settings might lift (too few nodes, gaps, a
+// turn back, a speed no pitcher throws; not a flight cut off by the clip's ends).
+int FlightDoubts(const Workspace& ws, int clipFrames);
 
 // What makes this reconstruction doubtful (nothing when there is none).
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames);

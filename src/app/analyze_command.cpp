@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char kUsage[] = "usage: zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet] [--verbose]\n";
+const char kUsage[] =
+    "usage: zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]\n";
 
 int BadUsage(const std::string& why) {
   std::cerr << "zelvaro: " << why << '\n' << kUsage;
@@ -62,6 +63,7 @@ int AnalyzeCommand(int argc, char** argv) {
       options.video = arg;
     } else if (arg == "--") {
       optionsEnded = true;
+    } else if (ParseFitOption(arg, &options.fit)) {
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--verbose") {
@@ -95,6 +97,13 @@ int AnalyzeCommand(int argc, char** argv) {
   }
   EndCleanlyOnSignals();
   return Analyze(ws, ui, options);
+}
+
+bool ParseFitOption(const std::string& word, AnalyzeOptions::Fit* fit) {
+  if (word == "--fit") *fit = AnalyzeOptions::Fit::First;
+  else if (word == "--no-fit") *fit = AnalyzeOptions::Fit::Never;
+  else return false;
+  return true;
 }
 
 bool ParseSetOption(const std::string& value, std::vector<std::pair<std::string, std::string>>* sets,
@@ -165,9 +174,7 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
     clear();
     if (progress) progress(p);
   };
-  ws.m_szVideoFile = options.video;
-  ws.m_bFileDropped = true;
-  clip.run = AutomaticRun(ws);
+  clip.run = RunWithFit(ws, ui, options, &clip.fitted);
   ui.onProgress = nullptr;
   clip.frames = clip.run.frames;
   if (clip.run.outcome == RunOutcome::CouldNotOpen) {
@@ -231,6 +238,7 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
   if (!options.quiet) progress = [&](const PassProgress& p) { line.Show(p); };
   const ClipAnalysis clip = AnalyzeClip(ws, ui, options, progress);
   if (!options.quiet) line.Finish(clip.frames);
+  if (!clip.fitted.empty()) std::cerr << "zelvaro: " << clip.fitted << '\n';
   if (clip.code == 1) {
     std::cerr << "zelvaro: " << clip.error << '\n';
     return 1;

@@ -18,6 +18,7 @@
 #include "workspace/commands.h"
 #include "workspace/files.h"
 #include "workspace/frame_times.h"
+#include "workspace/parameters.h"
 
 namespace fs = std::filesystem;
 
@@ -135,6 +136,14 @@ int FlightMilliseconds(const Workspace& ws) {
   return std::isfinite(seconds) ? int(std::lround(seconds * 1000)) : ws.tables.vtr3DCoordinate.back().mSec;
 }
 
+int FlightDoubts(const Workspace& ws, int clipFrames) {
+  int doubts = 0;
+  // A flight cut off by the clip's own ends stays so whatever the settings.
+  for (const std::string& w : AnalysisWarnings(ws, clipFrames))
+    doubts += w.rfind("The flight starts in", 0) != 0 && w.rfind("The flight ends in", 0) != 0;
+  return doubts;
+}
+
 std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
   // The clip's timing first: it makes every time and speed doubtful, found or not.
   std::vector<std::string> clipTiming;
@@ -175,6 +184,12 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   o["frame_rate"] = Figure(ws.m_fFrameRate);
   o["frame_stride"] = ws.m_nFrameStride;
   o["frame_rate_origin"] = Text(ws.m_strFrameRateOrigin);
+  // Every setting that is not the default's, with where its value came from.
+  QJsonObject settings;
+  for (const SettingChange& s : SettingsChanged(ws))
+    settings[QString::fromStdString(s.name)] =
+        QJsonObject{{"value", Text(s.value)}, {"origin", Text(s.origin)}};
+  o["settings"] = settings;
   o["candidates"] = qint64(t.vtrCandidateInformation.size());
   o["nodes"] = qint64(t.vtrNodeInformation.size());
   o["first_frame"] = t.vtrNodeInformation.empty() ? null : Figure(t.vtrNodeInformation.front().Frame);

@@ -17,6 +17,7 @@ struct BatchOptions {
   std::vector<std::pair<std::string, std::string>> sets;
   bool quiet = false;
   bool verbose = false;
+  AnalyzeOptions::Fit fit = AnalyzeOptions::Fit::WhenNeeded;
 };
 
 // One clip's row of pitches.csv and pitches.json.

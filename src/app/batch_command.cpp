@@ -1,4 +1,4 @@
-// `zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--quiet] [--verbose]`.
+// `zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]`.
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kUsage[] =
-    "usage: zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--quiet] [--verbose]\n";
+    "usage: zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]\n";
 
 int BadUsage(const std::string& why) {
   std::cerr << "zelvaro: batch: " << why << '\n' << kUsage;
@@ -61,6 +61,7 @@ int BatchCommand(int argc, char** argv) {
       options.clips.push_back(arg);
     } else if (arg == "--") {
       optionsEnded = true;
+    } else if (ParseFitOption(arg, &options.fit)) {
     } else if (arg == "--quiet") {
       options.quiet = true;
     } else if (arg == "--verbose") {

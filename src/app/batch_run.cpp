@@ -41,6 +41,11 @@ class BatchProgress {
       for (std::string line; std::getline(lines, line);) std::fprintf(err_, "%s: %s\n", clip.c_str(), line.c_str());
     }
     if (options_.quiet) return;
+    // As analyze says it: the clip's settings were fitted, and why.
+    if (!analysis.fitted.empty()) {
+      Clear();
+      std::fprintf(err_, "%s: %s\n", clip.c_str(), analysis.fitted.c_str());
+    }
     if (live_) {
       Draw();
       return;
@@ -133,6 +138,7 @@ ClipAnalysis AnalyzeOne(const BatchOptions& options, const std::string& clip, co
   a.sets = options.sets;
   a.quiet = true;
   a.verbose = options.verbose;
+  a.fit = options.fit;
   std::string error;
   ClipAnalysis analysis;
   if (!PrepareWorkspace(ws, ui, a, &error)) {

@@ -33,31 +33,37 @@ const Subcommand kSubcommands[] = {
      "The whole script is read first: an unknown verb, name, button or table exits 2 before\n"
      "anything runs; a command that fails stops the script with exit 1.\n",
      false, RunCommand},
-    {"sample", "zelvaro sample OUT.avi [--noise] [--static-object] [--fps N] [--release-phase F] [--seed N] "
-               "[--hand-covers-ball]",
-     "Writes the built-in synthetic pitch clip (320 x 240, two seconds) and its truth file.\n"
+    {"sample", "zelvaro sample OUT.avi [--noise] [--static-object] [--fps N] [--size WxH] [--scene Z,DX,DY] "
+               "[--release-phase F] [--seed N] [--hand-covers-ball]",
+     "Writes the built-in synthetic pitch clip (two seconds) and its truth file.\n"
      "  --noise           a camera's noise in every frame\n"
      "  --static-object   a still white object beside the flight\n"
      "  --fps N           the same two seconds at N frames per second (1 to 1000; default 29.97)\n"
+     "  --size WxH        the frame's size in pixels (even sides; default 320x240)\n"
+     "  --scene Z,DX,DY   the scene zoomed by Z about the centre and moved by DX, DY of the frame\n"
+     "                    (y upward), so the players stand elsewhere than the default marks\n"
      "  --release-phase F the release F of a frame after a frame (0 <= F < 1; default: on frame 20)\n"
      "  --seed N          a pitch of another speed (0: the pitch as drawn)\n"
      "  --hand-covers-ball  the hand over the ball for a 29.97th of a second after the release\n"
      "  --                the end of the options: the next word is OUT.avi, even one starting with -\n",
      false, SampleCommand},
-    {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--quiet] [--verbose]",
+    {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]",
      "Analyses one pitch: both passes, the spline, the 3D flight and the result picture, and\n"
      "writes the tables, bitmaps, trajectory.png and summary.json into DIR.\n"
      "  --out DIR         the output folder (default: <video stem>.zelvaro beside the video):\n"
      "                    a new or empty one, or one Zelvaro wrote before (it holds .zelvaro-output);\n"
      "                    only the outputs are replaced there, and only once the video has opened\n"
      "  --set NAME=VALUE  a parameter, as below; may be repeated\n"
+     "  --fit             fit the settings to the clip first (Fit to Clip; a value set stays)\n"
+     "  --no-fit          never fit: without it, a run that finds no route or a doubtful\n"
+     "                    flight fits the settings to the clip, says so and runs again\n"
      "  --quiet           no progress on stderr\n"
      "  --verbose         also the window's failure boxes, as the window would show them\n"
      "  --                the end of the options: the next word is the video, even one starting with -\n"
      "Exit codes: 0 reconstructed, 3 no route found, 1 the video could not be read, an output\n"
      "not written or the memory ran out, 2 bad usage.\n",
      true, AnalyzeCommand},
-    {"batch", "zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--quiet] [--verbose]",
+    {"batch", "zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]",
      "Analyses many pitches, several at once, each exactly as analyze would, into\n"
      "DIR/<clip stem>.zelvaro/ (a second clip of the same stem gets <stem>-2.zelvaro, and so on,\n"
      "in the order given), and writes DIR/pitches.csv and DIR/pitches.json with one row per clip.\n"
@@ -67,6 +73,7 @@ const Subcommand kSubcommands[] = {
      "                    16 MB + 32 bytes a pixel of the largest clip's frame a clip (280 MB at\n"
      "                    3840 x 2160), and within an address-space limit (ulimit -v) when set\n"
      "  --set NAME=VALUE  a parameter for every clip, as below; may be repeated\n"
+     "  --fit, --no-fit   as for analyze, for every clip\n"
      "  --quiet           no progress on stderr\n"
      "  --verbose         also each clip's failure boxes\n"
      "  --                the end of the options: every word after it is a clip, even one starting with -\n"

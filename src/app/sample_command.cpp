@@ -1,7 +1,8 @@
-// `zelvaro sample OUT.avi [--noise] [--static-object] [--fps N] [--release-phase F] [--seed N]
-// [--hand-covers-ball]`: the built-in synthetic pitch clip.
+// `zelvaro sample OUT.avi [--noise] [--static-object] [--fps N] [--size WxH] [--scene Z,DX,DY]
+// [--release-phase F] [--seed N] [--hand-covers-ball]`: the built-in synthetic pitch clip.
 #include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -12,8 +13,8 @@
 namespace {
 
 int Usage() {
-  std::cerr << "usage: zelvaro sample OUT.avi [--noise] [--static-object] [--fps N] [--release-phase F] [--seed N]\n"
-               "                            [--hand-covers-ball]\n";
+  std::cerr << "usage: zelvaro sample OUT.avi [--noise] [--static-object] [--fps N] [--size WxH] [--scene Z,DX,DY]\n"
+               "                            [--release-phase F] [--seed N] [--hand-covers-ball]\n";
   return 2;
 }
 
@@ -29,6 +30,28 @@ bool EndsWithAvi(const std::string& path) {
   std::string end = path.substr(path.size() - 4);
   for (char& c : end) c = char(std::tolower(static_cast<unsigned char>(c)));
   return end == ".avi";
+}
+
+// "ZOOM,DX,DY" into the scene's place.
+bool ParseScenePlace(const std::string& text, SampleOptions* options) {
+  double values[3];
+  const char* p = text.data();
+  const char* end = p + text.size();
+  for (int i = 0; i < 3; ++i) {
+    auto r = std::from_chars(p, end, values[i]);
+    if (r.ec != std::errc() || !std::isfinite(values[i])) return false;
+    p = r.ptr;
+    if (i < 2) {
+      if (p == end || *p != ',') return false;
+      ++p;
+    }
+  }
+  if (p != end || !(values[0] >= 0.25 && values[0] <= 4) || std::fabs(values[1]) > 1 || std::fabs(values[2]) > 1)
+    return false;
+  options->sceneZoom = values[0];
+  options->sceneShiftX = values[1];
+  options->sceneShiftY = values[2];
+  return true;
 }
 
 }  // namespace
@@ -77,6 +100,19 @@ int SampleCommand(int argc, char** argv) {
       ++i;
     } else if (word == "--hand-covers-ball") {
       options.handCoversBall = true;
+    } else if (word == "--size") {
+      if (i + 1 >= argc || !ParseSampleSize(argv[i + 1], &options.width, &options.height)) {
+        std::cerr << "zelvaro: sample: --size takes WIDTHxHEIGHT, even sides from 16x16 to 7680x4320 (1280x720)\n";
+        return Usage();
+      }
+      ++i;
+    } else if (word == "--scene") {
+      if (i + 1 >= argc || !ParseScenePlace(argv[i + 1], &options)) {
+        std::cerr << "zelvaro: sample: --scene takes ZOOM,DX,DY: a zoom from 0.25 to 4 and shifts from -1 to 1 "
+                     "(1.4,0.1,-0.05)\n";
+        return Usage();
+      }
+      ++i;
     } else if (!word.empty() && word[0] == '-') {
       std::cerr << "zelvaro: sample: unknown option " << word << '\n';
       return Usage();

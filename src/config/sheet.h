@@ -4,6 +4,8 @@
 
 #include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "config/baseball_page.h"
 #include "config/position_page.h"
@@ -25,6 +27,15 @@ struct ConfigureSheet {
   // True when the sheet may close: at once after Apply, otherwise when the user answers OK to
   // "Discard Changes?".
   bool Cancel(Workspace& ws);
+
+  // "Fit to Clip": the fit's measure of the open clip into both pages' copies, so the user sees
+  // the region and the marks and can change them before OK or Apply; what the pages do not
+  // show (the stride, the motion scale) OK and Apply write with them. Values the user set stay.
+  // True when the fit found the ball; summary says what it did.
+  bool FitToClip(Workspace& ws, std::string* summary);
+  // What the fit proposed, by member name: a sheet member OK or Apply writes with this value
+  // counts as fitted, any other change as set by the user.
+  std::vector<std::pair<std::string, std::string>> fitted;
 };
 
 // "Configure": opens the sheet modally through the front end; only its OK and Apply change the

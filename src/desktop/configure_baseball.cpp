@@ -121,6 +121,11 @@ std::array<std::string, 3> CProppageConfigureBaseball::Texts() const {
   return {edits_[0]->Text(), edits_[1]->Text(), edits_[2]->Text()};
 }
 
+void CProppageConfigureBaseball::Reload() {
+  ShowMembers();
+  preview_->update();
+}
+
 void CProppageConfigureBaseball::ShowMembers() {
   const std::array<std::string, 3> texts = page_.Texts();
   for (int i = 0; i < 3; ++i) edits_[size_t(i)]->SetText(texts[size_t(i)]);

@@ -1,6 +1,6 @@
 // The configuration sheet's widgets: the dialog with its two pages over the engine's
 // ConfigureSheet. Object names are the controls' ids, so tests and the window find them:
-// buttons "1" (OK), "12321" (Apply), "2" (Cancel); the picture "1149", its help text "1152";
+// buttons "1" (OK), "12321" (Apply), "2" (Cancel), "FitToClip"; the picture "1149", its help text "1152";
 // the edits "1007", "1008", "1009", the preview "1143" and the Baseball help text "1138".
 #pragma once
 
@@ -65,6 +65,7 @@ class CProppageConfigurePosition : public QWidget {
   Q_OBJECT
  public:
   CProppageConfigurePosition(PositionPage& page, QWidget* parent);
+  void Reload();  // the page's copies changed outside it: the picture and the texts again
 
  signals:
   void modified();
@@ -99,6 +100,7 @@ class CProppageConfigureBaseball : public QWidget {
   CProppageConfigureBaseball(BaseballPage& page, QWidget* parent);
   std::array<std::string, 3> Texts() const;
   ConfigureSpinEdit* Edit(int index) const { return edits_[size_t(index)]; }
+  void Reload();  // the page's members changed outside it: the edits and the preview again
 
  signals:
   void modified();
@@ -122,6 +124,7 @@ class CPropertySheetConfigure : public QDialog {
 
  private:
   void OnApplyNow();
+  void OnFitToClip();
   void SetModified();
   void CopyToWorkspace();
 
@@ -133,4 +136,5 @@ class CPropertySheetConfigure : public QDialog {
   QPushButton* ok_;
   QPushButton* apply_;
   QPushButton* cancel_;
+  QPushButton* fit_;
 };

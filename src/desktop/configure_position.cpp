@@ -127,6 +127,11 @@ CProppageConfigurePosition::CProppageConfigurePosition(PositionPage& page, QWidg
   ShowTexts();
 }
 
+void CProppageConfigurePosition::Reload() {
+  ShowTexts();
+  picture_->update();
+}
+
 void CProppageConfigurePosition::ShowTexts() {
   help_->setText(FromCrLf(page_.m_strHelp));
   records_->setText(FromCrLf(PositionRecordsText(page_)));

@@ -2,6 +2,7 @@
 // workspace's values, OK, Apply and Cancel.
 #include "desktop/configure_sheet.h"
 
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
@@ -9,6 +10,7 @@
 #include <algorithm>
 
 #include "desktop/configure_pages.h"
+#include "workspace/workspace.h"
 
 CPropertySheetConfigure::CPropertySheetConfigure(Workspace& ws, QWidget* parent) : QDialog(parent), ws_(ws) {
   setObjectName("ConfigureSheet");
@@ -30,6 +32,11 @@ CPropertySheetConfigure::CPropertySheetConfigure(Workspace& ws, QWidget* parent)
   apply_->setObjectName("12321");
   cancel_ = new QPushButton("Cancel", this);
   cancel_->setObjectName("2");
+  // The fit needs a clip to look at.
+  fit_ = new QPushButton("&Fit to Clip", this);
+  fit_->setObjectName("FitToClip");
+  fit_->setEnabled(ws.m_bVideoOpen);
+  fit_->setAutoDefault(false);
   ok_->setDefault(true);
   // One width for the three, the widest one's.
   const int width = std::max({ok_->sizeHint().width(), apply_->sizeHint().width(), cancel_->sizeHint().width(), 80});
@@ -39,6 +46,7 @@ CPropertySheetConfigure::CPropertySheetConfigure(Workspace& ws, QWidget* parent)
   auto* buttons = new QHBoxLayout;
   buttons->setContentsMargins(0, 0, 20 - 10, 0);  // the sheet's own margin is 10
   buttons->setSpacing(5);
+  buttons->addWidget(fit_);
   buttons->addStretch(1);
   buttons->addWidget(ok_);
   buttons->addWidget(apply_);
@@ -54,6 +62,7 @@ CPropertySheetConfigure::CPropertySheetConfigure(Workspace& ws, QWidget* parent)
   connect(ok_, &QPushButton::clicked, this, &CPropertySheetConfigure::accept);
   connect(apply_, &QPushButton::clicked, this, &CPropertySheetConfigure::OnApplyNow);
   connect(cancel_, &QPushButton::clicked, this, &CPropertySheetConfigure::reject);
+  connect(fit_, &QPushButton::clicked, this, &CPropertySheetConfigure::OnFitToClip);
   connect(position_, &CProppageConfigurePosition::modified, this, &CPropertySheetConfigure::SetModified);
   connect(baseball_, &CProppageConfigureBaseball::modified, this, &CPropertySheetConfigure::SetModified);
   // Loading the Baseball page's values counts as a change.
@@ -86,6 +95,23 @@ void CPropertySheetConfigure::OnApplyNow() {
   sheet_.m_bApplyEnabled = false;
   if (apply_->hasFocus()) ok_->setFocus();  // the focus would otherwise drop out of the sheet
   apply_->setEnabled(false);
+}
+
+void CPropertySheetConfigure::OnFitToClip() {
+  std::string summary;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool found = sheet_.FitToClip(ws_, &summary);
+  QApplication::restoreOverrideCursor();
+  if (!found) {
+    ws_.Message("Fit to Clip: " + summary, BoxIcon::Warning);
+    return;
+  }
+  // The Position page shows what the fit placed, and says what it did where the help stands.
+  sheet_.position.m_strHelp = "Fitted to the clip: " + summary;
+  position_->Reload();
+  baseball_->Reload();
+  tabs_->setCurrentWidget(position_);
+  SetModified();
 }
 
 void CPropertySheetConfigure::reject() {

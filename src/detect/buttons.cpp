@@ -1,4 +1,5 @@
 #include "detect/detect.h"
+#include "detect/fit.h"
 #include "workspace/buttons.h"
 
 std::vector<Button> DetectButtons() {
@@ -15,5 +16,6 @@ std::vector<Button> DetectButtons() {
       {"Pre Task", CmdPreTask},
       {"Post Task", CmdPostTask},
       {"Analyze Continuously", CmdToggleAnalyzeContinuously},
+      {"Fit to Clip", CmdFitToClip},
   };
 }

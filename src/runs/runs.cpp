@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "detect/detect.h"
+#include "detect/fit.h"
 #include "workspace/media.h"
 #include "trace/trace.h"
 #include "video/video.h"
@@ -11,6 +12,9 @@
 namespace {
 
 const char kAbortHint[] = "Press <ESC> to Abort...";
+const char kNoRouteOffer[] =
+    "No route found: the ball could not be followed through the clip.\n\n"
+    "Fit the settings to the clip and run again?";
 
 void SetCaption(Workspace& ws, std::string& caption, int button, const char* text) {
   caption = text;
@@ -62,7 +66,7 @@ RunResult Outcome(const Workspace& ws, RunResult result) {
   return result;
 }
 
-RunResult AutomaticFromTheStart(Workspace& ws) {
+RunResult AutomaticFromTheStart(Workspace& ws, bool mayFit = true) {
   RunResult result;
   Browse(ws);
   bool aborted = false;
@@ -119,6 +123,19 @@ RunResult AutomaticFromTheStart(Workspace& ws) {
   DisplayAsPrimary(ws, "Result Picture");
   ws.m_bFineTune = false;
   ws.UpdateData(false);
+
+  // No route: say so plainly and offer the fit, once, instead of going on to "Completed".
+  if (mayFit && ws.tables.vtr3DCoordinate.empty() &&
+      ws.Message(kNoRouteOffer, BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes) {
+    const FitReport report = FitToClip(ws);
+    if (report.found && !report.applied.empty()) {
+      ws.StatusText("Fitted to the Clip: " + report.Summary());
+      // The same clip again, as if dropped: the second run sees the fitted settings.
+      ws.m_bFileDropped = true;
+      return AutomaticFromTheStart(ws, false);
+    }
+    ws.Message("Fit to Clip: " + report.Summary(), BoxIcon::Warning);
+  }
 
   if (ws.Message("Do you want to amend the result?", BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes) {
     ws.tables.vtrCandidateInformation = ws.tables.vtrNodeInformation;

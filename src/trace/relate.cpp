@@ -5,7 +5,7 @@
 
 std::vector<RelationRecord> RelateCandidates(const std::vector<CandidateRecord>& candidates,
                                              const PositionRect& pitcher, const PositionRect& catcher,
-                                             int width, int height) {
+                                             int width, int height, float motionScale) {
   const float dx = (catcher.fLeft - pitcher.fLeft) * float(width);
   const float dy = (catcher.fBottom - pitcher.fBottom) * float(height);
   const float length = std::sqrt(dx * dx + dy * dy);
@@ -21,7 +21,7 @@ std::vector<RelationRecord> RelateCandidates(const std::vector<CandidateRecord>&
       const float velX = (B.X - A.X) * inverse;
       const float velY = (B.Y - A.Y) * inverse;
       const float speed = std::sqrt(velX * velX + velY * velY);
-      if (!(speed <= 30.0f)) continue;
+      if (!(speed <= 30.0f * motionScale)) continue;
       // Not a number (no motion, or marks on one spot) fails like a wrong direction.
       const float cosine = (velX * dx + velY * dy) / length / speed;
       if (!(cosine >= 0.0f)) continue;
@@ -35,5 +35,5 @@ void CmdRelate(Workspace& ws) {
   ws.UpdateData(true);
   ws.tables.vtrCandidateRelationship =
       RelateCandidates(ws.tables.vtrCandidateInformation, ws.m_fPitcherMark, ws.m_fCatcherMark,
-                       ws.m_nWidth, ws.m_nHeight);
+                       ws.m_nWidth, ws.m_nHeight, ws.m_fMotionScale);
 }

@@ -10,12 +10,12 @@
 
 #include "trace/trace.h"
 
-bool Continues(const RelationRecord& p, const RelationRecord& c) {
+bool Continues(const RelationRecord& p, const RelationRecord& c, float motionScale) {
   if (c.ID_A != p.ID_B) return false;
   const float k = 1.0f / ((c.Diff + p.Diff) * 0.5f);
   const float ax = (c.VelX - p.VelX) * k;
   const float ay = (c.VelY - p.VelY) * k;
-  if (!(std::sqrt(ax * ax + ay * ay) <= 5.0f)) return false;
+  if (!(std::sqrt(ax * ax + ay * ay) <= 5.0f * motionScale)) return false;
   const float lengthC = std::sqrt(c.VelX * c.VelX + c.VelY * c.VelY);
   const float lengthP = std::sqrt(p.VelX * p.VelX + p.VelY * p.VelY);
   const float cosine = (c.VelX * p.VelX + c.VelY * p.VelY) / (lengthC * lengthP);
@@ -29,7 +29,7 @@ constexpr size_t kNone = size_t(-1);
 }  // namespace
 
 std::vector<RelationRecord> FindRoute(const std::vector<RelationRecord>& relations,
-                                      const RouteProgress& progress) {
+                                      const RouteProgress& progress, float motionScale) {
   const size_t m = relations.size();
   // (ID_A, row) in order: the rows that may follow a row ending at candidate b are one run.
   std::vector<std::pair<int32_t, size_t>> byStart(m);
@@ -46,7 +46,7 @@ std::vector<RelationRecord> FindRoute(const std::vector<RelationRecord>& relatio
     for (; it != byStart.end() && it->first == p.ID_B; ++it) {
       const size_t j = it->second;
       ++evaluations;
-      if (length[j] + 1 > length[i] && Continues(p, relations[j])) {
+      if (length[j] + 1 > length[i] && Continues(p, relations[j], motionScale)) {
         length[i] = length[j] + 1;
         next[i] = j;
       }
@@ -114,7 +114,7 @@ void CmdGetRoute(Workspace& ws) {
       ws.m_dwStartTime = ws.m_dwCurrentTime;
       ws.StatusText(Format("Getting Route (Run %lld)", evaluations));
     };
-    t.vtrBallTrajectory = FindRoute(t.vtrCandidateRelationship, progress);
+    t.vtrBallTrajectory = FindRoute(t.vtrCandidateRelationship, progress, ws.m_fMotionScale);
   }
   if (!t.vtrBallTrajectory.empty())
     BuildNodes(t.vtrBallTrajectory, t.vtrCandidateInformation, ws.m_bFineTune, &t.vtrNodeInformation);

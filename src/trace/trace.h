@@ -30,17 +30,18 @@ float SecondsPerFrame(const Workspace& ws);  // of m_fFrameRate and m_nFrameStri
 
 // Every ordered pair (a, b) that could be one ball flying from a to b: 1 to 10 frames later, at
 // most 30 pixels per frame, within 90 degrees of the pitcher-to-catcher direction. Rows come
-// ordered by ID_A, then ID_B, numbered from 0.
+// ordered by ID_A, then ID_B, numbered from 0. motionScale multiplies the speed limit (a large
+// frame, or a near camera, shows the same pitch in more pixels).
 std::vector<RelationRecord> RelateCandidates(const std::vector<CandidateRecord>& candidates,
                                              const PositionRect& pitcher, const PositionRect& catcher,
-                                             int width, int height);
+                                             int width, int height, float motionScale = 1.0f);
 void CmdRelate(Workspace& ws);  // "Relate"
 
 // --- route ---
 
 // Whether c can follow p on a route: c starts where p ends, and the motion changes by at most
-// 5 pixels per frame per frame and turns by at most acos(0.9f).
-bool Continues(const RelationRecord& p, const RelationRecord& c);
+// 5 pixels per frame per frame (times motionScale) and turns by at most acos(0.9f).
+bool Continues(const RelationRecord& p, const RelationRecord& c, float motionScale = 1.0f);
 
 // Told the number of successor evaluations so far, now and then during a search.
 using RouteProgress = std::function<void(long long evaluations)>;
@@ -50,7 +51,7 @@ using RouteProgress = std::function<void(long long evaluations)>;
 // first row index, then the smallest next indices. Empty when no relation continues another,
 // so a route always has at least two rows.
 std::vector<RelationRecord> FindRoute(const std::vector<RelationRecord>& relations,
-                                      const RouteProgress& progress = {});
+                                      const RouteProgress& progress = {}, float motionScale = 1.0f);
 
 // The route's candidates in flight order; outside the fine-tune pass with one node extrapolated
 // two frames before the first and one two frames after the last. False, leaving nodes as they

@@ -16,6 +16,20 @@ bool SetSampleRate(SampleOptions& options, int numerator, int denominator) {
   return true;
 }
 
+bool ParseSampleSize(const std::string& text, int* width, int* height) {
+  int w = 0, h = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  auto r = std::from_chars(p, end, w);
+  if (r.ec != std::errc() || r.ptr == end || (*r.ptr != 'x' && *r.ptr != 'X')) return false;
+  auto r2 = std::from_chars(r.ptr + 1, end, h);
+  if (r2.ec != std::errc() || r2.ptr != end) return false;
+  if (w < 16 || h < 16 || w > 7680 || h > 4320 || w % 2 || h % 2) return false;
+  *width = w;
+  *height = h;
+  return true;
+}
+
 bool ParseSampleRate(const std::string& text, int* numerator, int* denominator) {
   // At most three decimals: thousandths of a frame per second.
   long long whole = 0, thousandths = 0;

@@ -22,7 +22,17 @@ struct SampleOptions {
   // 0: the one pitch as drawn; another seed draws a pitch of another speed.
   unsigned seed = 0;
   bool handCoversBall = false;  // the hand still covers the ball for a 29.97th of a second
+  // Where the scene stands in the frame: scaled by sceneZoom about the frame's centre, then
+  // moved by sceneShiftX and sceneShiftY (fractions of the frame's width and height, y upward),
+  // so the pitcher, the catcher and the flight can stand elsewhere than the default marks say.
+  double sceneZoom = 1.0;
+  double sceneShiftX = 0.0;
+  double sceneShiftY = 0.0;
 };
+
+// "1280x720" as a frame size from 16 x 16 to 7680 x 4320 with even sides (what the encoder
+// takes); false for anything else.
+bool ParseSampleSize(const std::string& text, int* width, int* height);
 
 // The ball in one frame: its centre in image coordinates (x from the left edge, y from the
 // bottom edge, pixel (i, j) covering [i, i + 1) x [j, j + 1)) and its radius, in pixels.

@@ -6,6 +6,12 @@
 Painter::Painter(ImageBuffer& picture)
     : picture_(picture), unitX_(picture.m_nWidth / 320.0), unitY_(picture.m_nHeight / 240.0) {}
 
+Painter::Painter(ImageBuffer& picture, double zoom, double shiftX, double shiftY) : Painter(picture) {
+  zoom_ = zoom;
+  offsetX_ = picture.m_nWidth * (0.5 * (1.0 - zoom) + shiftX);
+  offsetY_ = picture.m_nHeight * (0.5 * (1.0 - zoom) + shiftY);
+}
+
 void Painter::Fill(Rgb colour) {
   for (size_t i = 0; i + 2 < picture_.bytes.size(); i += 3) {
     picture_.bytes[i] = colour.r;
@@ -37,15 +43,20 @@ void Painter::Shape(double x0, double y0, double x1, double y1, Rgb colour, Insi
     }
 }
 
-void Painter::Band(double y0, double y1, Rgb colour) { Rect(0, y0, 320, y1, colour); }
+void Painter::Band(double y0, double y1, Rgb colour) {
+  // The whole width whatever the zoom: a band is the ground or the wall, not a thing in it.
+  // One that reaches the scene's top reaches the picture's, however the scene is moved.
+  const double l = 0, r = picture_.m_nWidth, b = Y(y0), t = y1 >= 240 ? std::max(Y(y1), double(picture_.m_nHeight)) : Y(y1);
+  Shape(l, b, r, t, colour, [&](double x, double y) { return x >= l && x < r && y >= b && y < t; });
+}
 
 void Painter::Rect(double x0, double y0, double x1, double y1, Rgb colour) {
-  const double l = x0 * unitX_, r = x1 * unitX_, b = y0 * unitY_, t = y1 * unitY_;
+  const double l = X(x0), r = X(x1), b = Y(y0), t = Y(y1);
   Shape(l, b, r, t, colour, [&](double x, double y) { return x >= l && x < r && y >= b && y < t; });
 }
 
 void Painter::Ellipse(double cx, double cy, double rx, double ry, Rgb colour) {
-  const double px = cx * unitX_, py = cy * unitY_, ax = rx * unitX_, ay = ry * unitY_;
+  const double px = X(cx), py = Y(cy), ax = rx * unitX_ * zoom_, ay = ry * unitY_ * zoom_;
   Shape(px - ax, py - ay, px + ax, py + ay, colour, [&](double x, double y) {
     const double u = (x - px) / ax, v = (y - py) / ay;
     return u * u + v * v <= 1;
@@ -53,8 +64,8 @@ void Painter::Ellipse(double cx, double cy, double rx, double ry, Rgb colour) {
 }
 
 void Painter::Capsule(double ax, double ay, double bx, double by, double radius, Rgb colour) {
-  const double x0 = ax * unitX_, y0 = ay * unitY_, x1 = bx * unitX_, y1 = by * unitY_;
-  const double r = radius * std::min(unitX_, unitY_);
+  const double x0 = X(ax), y0 = Y(ay), x1 = X(bx), y1 = Y(by);
+  const double r = radius * std::min(unitX_, unitY_) * zoom_;
   const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
   Shape(std::min(x0, x1) - r, std::min(y0, y1) - r, std::max(x0, x1) + r, std::max(y0, y1) + r, colour,
         [&](double x, double y) {

@@ -13,9 +13,16 @@ struct Rgb {
 class Painter {
  public:
   explicit Painter(ImageBuffer& picture);
+  // The scene scaled by zoom about the picture's centre and moved by (shiftX, shiftY) fractions
+  // of the picture; zoom 1 and no shift draw exactly what the plain painter draws.
+  Painter(ImageBuffer& picture, double zoom, double shiftX, double shiftY);
 
   double unitX() const { return unitX_; }
   double unitY() const { return unitY_; }
+  // A scene coordinate (or length) in pixels.
+  double X(double sceneX) const { return sceneX * unitX_ * zoom_ + offsetX_; }
+  double Y(double sceneY) const { return sceneY * unitY_ * zoom_ + offsetY_; }
+  double zoom() const { return zoom_; }
 
   void Fill(Rgb colour);
   // Rows y0 <= y < y1 of the whole width, in scene units.
@@ -36,4 +43,7 @@ class Painter {
   ImageBuffer& picture_;
   double unitX_;
   double unitY_;
+  double zoom_ = 1.0;
+  double offsetX_ = 0.0;
+  double offsetY_ = 0.0;
 };

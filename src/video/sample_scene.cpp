@@ -87,8 +87,8 @@ void DrawBackground(Painter& p) {
 
 // The crowd above the wall: dim blocks of many colours.
 void DrawCrowd(ImageBuffer& picture, const Painter& p) {
-  const int bottom = int(204 * p.unitY());
-  const int block = std::max(1, int(3 * p.unitX()));
+  const int bottom = std::max(0, int(p.Y(204)));
+  const int block = std::max(1, int(3 * p.unitX() * p.zoom()));
   for (int y = bottom; y < picture.m_nHeight; ++y)
     for (int x = 0; x < picture.m_nWidth; ++x) {
       const uint32_t h = Hash(uint32_t(x / block), uint32_t(y / block), 7, 0);
@@ -210,8 +210,25 @@ double SampleReleaseSeconds(const SampleOptions& options) {
 }
 double SampleFlightSeconds(const SampleOptions& options) { return FlightSceneFrames(options) * 1001.0 / 30000.0; }
 
+namespace {
+
+// A point of the scene in pixels, as the painter of RenderSampleFrame places it.
+BallSighting Placed(const SampleOptions& o, int frame, double x, double y, double radius) {
+  const double ux = o.width / 320.0, uy = o.height / 240.0, z = o.sceneZoom;
+  return {frame, x * ux * z + o.width * (0.5 * (1.0 - z) + o.sceneShiftX),
+          y * uy * z + o.height * (0.5 * (1.0 - z) + o.sceneShiftY), radius * std::min(ux, uy) * z};
+}
+
+// The scene's point at a pixel position: the inverse of Placed.
+Point ScenePoint(const SampleOptions& o, double x, double y) {
+  const double ux = o.width / 320.0, uy = o.height / 240.0, z = o.sceneZoom;
+  return {(x - o.width * (0.5 * (1.0 - z) + o.sceneShiftX)) / (ux * z),
+          (y - o.height * (0.5 * (1.0 - z) + o.sceneShiftY)) / (uy * z)};
+}
+
+}  // namespace
+
 std::vector<BallSighting> SampleBallPath(const SampleOptions& options) {
-  const double ux = options.width / 320.0, uy = options.height / 240.0, scale = std::min(ux, uy);
   // The drawn path runs over 14 scene frames; a faster or slower pitch runs it in less or more.
   const double pace = options.seed == 0 ? 1.0 : (kFlightFrames - 1) / FlightSceneFrames(options);
   std::vector<BallSighting> path;
@@ -226,18 +243,17 @@ std::vector<BallSighting> SampleBallPath(const SampleOptions& options) {
     const double x = 93 + 11.2 * k - 0.16 * k * k;
     const double y = 185 - 4.0 * k - 0.17 * k * k;
     const double radius = 5.6 - 0.04 * k;
-    path.push_back({frame, x * ux, y * uy, radius * scale});
+    path.push_back(Placed(options, frame, x, y, radius));
   }
   return path;
 }
 
 BallSighting SampleStaticBall(const SampleOptions& options) {
-  const double ux = options.width / 320.0, uy = options.height / 240.0;
-  return {0, 150 * ux, 108 * uy, 5.2 * std::min(ux, uy)};
+  return Placed(options, 0, 150, 108, 5.2);
 }
 
 void RenderSampleFrame(const SampleOptions& options, int frame, ImageBuffer& picture) {
-  Painter p(picture);
+  Painter p(picture, options.sceneZoom, options.sceneShiftX, options.sceneShiftY);
   DrawBackground(p);
   DrawCrowd(picture, p);
   DrawDistantPlayers(p);
@@ -252,8 +268,8 @@ void RenderSampleFrame(const SampleOptions& options, int frame, ImageBuffer& pic
     uncovered.handCoversBall = false;
     for (const BallSighting& ball : SampleBallPath(uncovered))
       if (ball.frame == frame) {
-        const Point at{ball.x / p.unitX(), ball.y / p.unitY()};
-        DrawPitcher(p, scene, &at, 2 + ball.radius / p.unitX());
+        const Point at = ScenePoint(options, ball.x, ball.y);
+        DrawPitcher(p, scene, &at, 2 + ball.radius / (p.unitX() * p.zoom()));
       }
   } else {
     DrawPitcher(p, scene);

@@ -95,6 +95,9 @@ const std::vector<Entry>& Entries() {
           "record a candidate at the centroid of its detected pixels instead of its window's centre"),
       SET(Bool, m_bTimedFlight3D, false, "",
           "Get 3D puts the release and the plate at the moments Time Flight estimated"),
+      SET(Float, m_fMotionScale, 1.0f, "",
+          "multiplies the relation's speed limit (30 px per frame) and the route's limit on the change of "
+          "motion (5 px per frame per frame)", 0.01, 100),
       RO(String, m_strFrameRateOrigin),
       RO(Int, m_nFrameNumber), RO(Int, m_nWidth), RO(Int, m_nHeight), RO(Int, m_nMarkerThickness),
       RO(Int, m_nPictureWidth), RO(Int, m_nPictureHeight),
@@ -199,6 +202,7 @@ bool SetParameter(Workspace& ws, std::string_view name, std::string_view value, 
       return fail(std::string(name) + " cannot be set");
   }
   if (e->changed) e->changed(ws);
+  ws.m_settingOrigins[std::string(name)] = "set";
   return true;
 }
 
@@ -222,6 +226,40 @@ std::string MemberText(ParameterKind kind, const void* member) {
 }
 
 }  // namespace
+
+bool SetByUser(const Workspace& ws, std::string_view name) {
+  const auto it = ws.m_settingOrigins.find(std::string(name));
+  return it != ws.m_settingOrigins.end() && it->second == "set";
+}
+
+bool FitParameter(Workspace& ws, std::string_view name, std::string_view value, std::string* error) {
+  if (SetByUser(ws, name)) {
+    if (error) *error = std::string(name) + " was set by the user";
+    return false;
+  }
+  if (!SetParameter(ws, name, value, error)) return false;
+  ws.m_settingOrigins[std::string(name)] = "fitted";
+  return true;
+}
+
+std::vector<SettingChange> SettingsChanged(const Workspace& ws) {
+  Workspace defaults;
+  std::vector<SettingChange> changes;
+  for (const Entry& e : Entries()) {
+    const ParameterKind kind = e.info.kind;
+    const std::string name(e.info.name);
+    if (!e.info.settable || kind == ParameterKind::String || kind == ParameterKind::Status) continue;
+    // The pass flags are the run's state, not settings of the analysis.
+    if (name == "m_bFineTune" || name == "m_bAnalyzeContinuously" || name == "m_fFrameRate") continue;
+    std::string value, original;
+    GetParameter(ws, name, &value);
+    GetParameter(defaults, name, &original);
+    if (value == original) continue;
+    const auto it = ws.m_settingOrigins.find(name);
+    changes.push_back({name, value, it != ws.m_settingOrigins.end() ? it->second : "clip"});
+  }
+  return changes;
+}
 
 bool GetParameter(const Workspace& ws, std::string_view name, std::string* value) {
   const Entry* e = FindEntry(name);

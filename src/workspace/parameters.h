@@ -54,5 +54,18 @@ bool CheckParameters(const Workspace& ws, std::string* error);
 // Parses value for the member (integers in decimal, floats as written, flags 0/1/true/false)
 // and stores it. False, with a reason, for an unknown or read-only name or a bad value.
 bool SetParameter(Workspace& ws, std::string_view name, std::string_view value, std::string* error);
+// Whether the user set the member (`set`, `--set`, the configuration sheet).
+bool SetByUser(const Workspace& ws, std::string_view name);
+// A value the fit chose, parsed and checked as `set` does and recorded as "fitted"; false,
+// changing nothing, when the user set the member or the value is refused.
+bool FitParameter(Workspace& ws, std::string_view name, std::string_view value, std::string* error = nullptr);
+
+// A setting whose value is not the default's, with where it came from: "set", "fitted", or
+// "clip" (the stride the clip's declared rate gives).
+struct SettingChange {
+  std::string name, value, origin;
+};
+std::vector<SettingChange> SettingsChanged(const Workspace& ws);
+
 // The member's value as text (floats with enough digits to read back the same bits).
 bool GetParameter(const Workspace& ws, std::string_view name, std::string* value);

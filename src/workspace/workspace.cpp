@@ -52,6 +52,7 @@ void InitializeWorkspace(Workspace& ws) {
   ws.m_strFrameRateOrigin = "default";
   ws.m_bFrameStrideSet = false;
   ws.m_flightTiming = FlightTiming{};
+  ws.m_settingOrigins.clear();
   ws.UpdateData(false);
   ws.Status(0, "Ready");
 }

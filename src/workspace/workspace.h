@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,13 @@ struct Workspace {
   bool m_bTimedFlight3D;
   // What "Time Flight" found for the current nodes.
   FlightTiming m_flightTiming;
+  // The relation's speed limit and the route's limit on the change of motion, both in pixels,
+  // are multiplied by this: a large frame or a near camera shows the same pitch in more pixels.
+  float m_fMotionScale;
+  // Where each setting's value came from when it is not the default's: "set" (by the user:
+  // `set`, `--set`, the configuration sheet) or "fitted" (Fit to Clip). A fit never changes a
+  // value set by the user.
+  std::map<std::string, std::string> m_settingOrigins;
 
   // --- frame size and the six image slots (absent until a video is opened) ---
   int m_nWidth = 0;

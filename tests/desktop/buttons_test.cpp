@@ -31,8 +31,9 @@ TEST_F(WindowTest, EveryButtonRunsACommandOfItsOwn) {
   }
   // The window's "Analyze Continuously" stays down while ticked: it reports the change the click
   // made instead of the table's toggle, which is for front ends without the button.
-  // Steps the runs call themselves and scripts may press, with no button of the window's own.
-  const std::set<std::string, std::less<>> runsOnly = {"Time Flight"};
+  // Commands with no button of the main window: the runs time the flight themselves (scripts
+  // may press it), and the configuration sheet has the fit's button.
+  const std::set<std::string, std::less<>> runsOnly = {"Time Flight", "Fit to Clip"};
   for (const Button& b : AllButtons()) {
     if (runsOnly.count(b.label)) continue;
     const Command windows = b.command == CmdToggleAnalyzeContinuously ? AnalyzeContinuouslyChanged : b.command;

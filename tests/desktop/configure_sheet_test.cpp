@@ -535,3 +535,79 @@ TEST_F(WindowTest, ConfigureButtonOpensTheSheet) {
 }
 
 }  // namespace
+
+// "&Fit to Clip" (Alt+F) fills both pages from the open clip; OK writes them with what the
+// pages do not show, as fitted; a part the user then drags is the user's.
+TEST(ConfigureSheet, FitToClipFillsBothPagesAndOkWritesThemAsFitted) {
+  TempDir dir;
+  SampleOptions large;
+  large.width = 640, large.height = 480;
+  std::string error;
+  ASSERT_TRUE(WriteSampleClip(dir.File("large.avi"), large, &error)) << error;
+  TestWorkspace t;
+  t.ws.m_szVideoFile = dir.File("large.avi");
+  ASSERT_EQ(OpenVideo(t.ws), S_OK);
+  const PositionRect pitcherBefore = t.ws.m_fPitcherMark;
+  ASSERT_TRUE(WithSheet(
+      t.ws,
+      [&](QDialog& sheet) {
+        auto* fit = Find<QPushButton>(sheet, "FitToClip");
+        EXPECT_EQ(fit->text(), "&Fit to Clip");
+        EXPECT_TRUE(fit->isEnabled());
+        ShowBaseballPage(sheet);
+        QTest::keyClick(&sheet, Qt::Key_F, Qt::AltModifier);
+        // A mnemonic clicks its button the way a click looks: pressed a moment, then released.
+        EXPECT_TRUE(WaitUntil([&] { return EditOf(sheet, "1007")->text() == "28"; }, 20000));
+        EXPECT_EQ(Find<QTabWidget>(sheet, nullptr)->currentIndex(), 0) << "the Position page shows the fit";
+        EXPECT_EQ(EditOf(sheet, "1007")->text(), "28");
+        EXPECT_TRUE(Find<QLabel>(sheet, "1152")->text().startsWith("Fitted to the clip: window 28, region "))
+            << Find<QLabel>(sheet, "1152")->text().toStdString();
+        EXPECT_EQ(t.ws.m_nSearchWindowSize, 14) << "nothing is written before OK";
+        // The user moves the pitcher's line a little to the right before OK.
+        auto* picture = Find<QWidget>(sheet, "1149");
+        const QString help = Find<QLabel>(sheet, "1152")->text();
+        const int at = help.indexOf("pitcher at ");
+        ASSERT_GE(at, 0) << help.toStdString();
+        const int x = int(help.mid(at + 11, 5).toDouble() * picture->width());
+        Drag(picture, {x, 230}, {x + 12, 230});
+        if (std::getenv("ZELVARO_SCREENSHOT")) sheet.grab().save(std::getenv("ZELVARO_SCREENSHOT"));
+        QTest::keyClick(&sheet, Qt::Key_Return);
+        EXPECT_FALSE(sheet.isVisible());
+      },
+      true));
+  EXPECT_EQ(t.ws.m_nSearchWindowSize, 28);
+  EXPECT_EQ(t.ws.m_settingOrigins["m_nSearchWindowSize"], "fitted");
+  EXPECT_EQ(t.ws.m_settingOrigins["m_fSearchRegion.fLeft"], "fitted");
+  EXPECT_EQ(t.ws.m_settingOrigins["m_fMotionScale"], "fitted") << "written with the pages though not on them";
+  EXPECT_GT(t.ws.m_fMotionScale, 1.5f);
+  EXPECT_NE(t.ws.m_fPitcherMark.fLeft, pitcherBefore.fLeft);
+  EXPECT_EQ(t.ws.m_settingOrigins["m_fPitcherMark.fLeft"], "set");
+}
+
+TEST(ConfigureSheet, FitToClipWithoutAVideoOrWithoutABallChangesNothing) {
+  TestWorkspace t;
+  ASSERT_TRUE(WithSheet(t.ws, [&](QDialog& sheet) { EXPECT_FALSE(Find<QPushButton>(sheet, "FitToClip")->isEnabled()); }));
+  TempDir dir;
+  SampleOptions away;  // the flight passes above the frame
+  away.sceneShiftY = 0.7;
+  std::string error;
+  ASSERT_TRUE(WriteSampleClip(dir.File("away.avi"), away, &error)) << error;
+  t.ws.m_szVideoFile = dir.File("away.avi");
+  ASSERT_EQ(OpenVideo(t.ws), S_OK);
+  t.ui.answers = {BoxAnswer::Ok};
+  ASSERT_TRUE(WithSheet(
+      t.ws,
+      [&](QDialog& sheet) {
+        QTest::keyClick(&sheet, Qt::Key_F, Qt::AltModifier);
+        EXPECT_TRUE(WaitUntil([&] { return !t.ui.boxes.empty(); }, 20000));
+        EXPECT_EQ(EditOf(sheet, "1007")->text(), "14");
+        QTest::keyClick(&sheet, Qt::Key_Return);
+      },
+      true));
+  EXPECT_EQ(t.ui.BoxTexts(),
+            std::vector<std::string>{"Fit to Clip: no moving ball was found in the clip; nothing was changed"});
+  EXPECT_EQ(t.ws.m_nSearchWindowSize, 14);
+  EXPECT_EQ(t.ws.m_fSearchRegion.fLeft, DefaultSearchRegion().fLeft);
+  EXPECT_EQ(t.ws.m_fPitcherMark.fLeft, DefaultPitcherMark().fLeft);
+  EXPECT_EQ(t.ws.m_fMotionScale, 1.0f);
+}

@@ -15,6 +15,8 @@
 #include "desktop/display_widgets.h"
 #include "desktop/control_ids.h"
 #include "desktop/window_fixture.h"
+#include "trace/sample_truth.h"
+#include "video/sample.h"
 #include "workspace/tables.h"
 
 namespace {
@@ -253,4 +255,40 @@ TEST_F(WindowTest, ClosingDuringAPassOrPlaybackEndsCleanly) {
   const int frame = ws().m_nFrameNumber;
   QTest::qWait(100);
   EXPECT_EQ(ws().m_nFrameNumber, frame);
+}
+
+// A clip the defaults find no route in: the run says so and offers the fit; Y fits the settings
+// and runs again, N goes on as before. Every answer is a key, as a user gives it.
+TEST_F(WindowTest, ANoRouteRunOffersToFitAndRunAgain) {
+  SampleOptions large;
+  large.width = 640, large.height = 480;
+  const std::string clip = dir.File("large.avi");
+  std::string error;
+  ASSERT_TRUE(WriteSampleClip(clip, large, &error)) << error;
+  const QString configure = "Do You Want to Configure the Analysis?", amend = "Do you want to amend the result?",
+                noSpline = "Error in spline vector!";
+  const QString offer =
+      "No route found: the ball could not be followed through the clip.\n\nFit the settings to the clip and run again?";
+  auto key = [](Qt::Key k) { return [k](QWidget* box) { QTest::keyClick(box, k); }; };
+  {
+    ModalScript user;
+    user.Then(key(Qt::Key_N)).Then(key(Qt::Key_Return)).Then(key(Qt::Key_N)).Then(key(Qt::Key_N));
+    DropOn(&window(), {QString::fromStdString(clip)});
+    ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "Completed"; }, 60000))
+        << user.shown.join(" | ").toStdString();
+    EXPECT_EQ(user.shown, (QStringList{configure, noSpline, offer, amend}));
+    EXPECT_TRUE(ws().tables.vtr3DCoordinate.empty());
+    EXPECT_EQ(ws().m_nSearchWindowSize, 14);
+  }
+  ws().StatusText("Ready");  // the drop runs from the event loop: wait for this run's end
+  ModalScript user;
+  user.Then(key(Qt::Key_N)).Then(key(Qt::Key_Return)).Then(key(Qt::Key_Y)).Then(key(Qt::Key_N)).Then(key(Qt::Key_N));
+  DropOn(&window(), {QString::fromStdString(clip)});
+  ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "Completed"; }, 60000))
+      << user.shown.join(" | ").toStdString();
+  EXPECT_EQ(user.shown, (QStringList{configure, noSpline, offer, configure, amend}));
+  EXPECT_FALSE(ws().tables.vtr3DCoordinate.empty());
+  EXPECT_EQ(ws().m_nSearchWindowSize, 28);
+  EXPECT_EQ(ws().m_settingOrigins["m_nSearchWindowSize"], "fitted");
+  EXPECT_EQ(viewersEnded, 1);
 }

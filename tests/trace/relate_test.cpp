@@ -96,3 +96,36 @@ TEST(Relate, DefaultMarksPointRightAndUp) {
 }
 
 }  // namespace
+
+// The motion scale multiplies the relation's speed limit and the route's limit on the change of
+// motion: a large frame shows the same pitch in more pixels.
+TEST(MotionScale, ScalesTheRelationsAndTheRoutesPixelLimits) {
+  struct Case {
+    const char* what;
+    float scale, dx;
+    bool kept;
+  };
+  const Case pairs[] = {
+      {"45 px a frame at scale 1", 1.0f, 45, false},
+      {"45 px a frame at scale 1.5 (limit 45)", 1.5f, 45, true},
+      {"91 px a frame at scale 3 (limit 90)", 3.0f, 91, false},
+  };
+  for (const Case& c : pairs)
+    EXPECT_EQ(RelateCandidates({{0, 10, 100, 100}, {1, 11, 100 + c.dx, 100}}, kPitcher, kCatcher, 320, 240, c.scale)
+                  .size(),
+              c.kept ? 1u : 0u)
+        << c.what;
+  const RelationRecord p{0, 0, 1, 1, 40, 0};
+  struct Turn {
+    const char* what;
+    float scale, vx;
+    bool continues;
+  };
+  const Turn turns[] = {
+      {"a change of 10 at scale 1", 1.0f, 50, false},
+      {"a change of 10 at scale 2 (limit 10)", 2.0f, 50, true},
+      {"a change of 10.01 at scale 2", 2.0f, 50.01f, false},
+  };
+  for (const Turn& t : turns)
+    EXPECT_EQ(Continues(p, {1, 1, 2, 1, t.vx, 0}, t.scale), t.continues) << t.what;
+}

@@ -302,3 +302,51 @@ TEST(SampleTruth, ReleasePhaseSeedAndHandMoveTheFlightAsTheTruthSays) {
 }
 
 }  // namespace
+
+// --size and --scene: the pitch at another size with the scene moved or zoomed, its ball drawn
+// where the truth says; sizes and places that no clip can take are refused.
+TEST(SampleScene, TheBallIsDrawnWhereTheMovedSceneSaysAndBadPlacesAreRefused) {
+  struct Case {
+    int width, height;
+    double zoom, dx, dy;
+  };
+  for (const Case& c : {Case{320, 240, 1.0, 0.0, 0.0}, Case{640, 480, 1.25, -0.1, -0.12}, Case{1280, 720, 0.8, 0.1, 0.05}}) {
+    SampleOptions options;
+    options.width = c.width, options.height = c.height;
+    options.sceneZoom = c.zoom, options.sceneShiftX = c.dx, options.sceneShiftY = c.dy;
+    ImageBuffer picture(c.width, c.height);
+    for (const BallSighting& b : SampleBallPath(options)) {
+      RenderSampleFrame(options, b.frame, picture);
+      const uint8_t* p = picture.Pixel(int(b.x), int(b.y));
+      EXPECT_GE(p[0] + p[1] + p[2], 3 * 240) << c.width << " frame " << b.frame;
+      EXPECT_NEAR(b.radius, 5.6 * std::min(c.width / 320.0, c.height / 240.0) * c.zoom, 0.6 * c.zoom * c.width / 320.0);
+      // Just outside the ball it is not white.
+      const int outside = int(b.x + b.radius + 2);
+      if (outside < c.width) {
+        const uint8_t* q = picture.Pixel(outside, int(b.y));
+        EXPECT_LT(q[0] + q[1] + q[2], 3 * 200) << c.width << " frame " << b.frame;
+      }
+    }
+  }
+  struct Size {
+    const char* text;
+    bool ok;
+    int width, height;
+  };
+  for (const Size& s : {Size{"1280x720", true, 1280, 720}, Size{"1920X1080", true, 1920, 1080},
+                        Size{"641x480", false, 0, 0}, Size{"8x8", false, 0, 0}, Size{"8000x4000", false, 0, 0},
+                        Size{"1280", false, 0, 0}, Size{"x720", false, 0, 0}, Size{"1280x720x3", false, 0, 0}}) {
+    int w = 0, h = 0;
+    EXPECT_EQ(ParseSampleSize(s.text, &w, &h), s.ok) << s.text;
+    if (s.ok) EXPECT_EQ(w * 10000 + h, s.width * 10000 + s.height) << s.text;
+  }
+  if (Program().empty()) GTEST_SKIP() << "ZELVARO_BIN is not set";
+  TempDir dir;
+  const std::string out = dir.File("pitch.avi");
+  for (const char* bad : {"0.1,0,0", "5,0,0", "1,2,0", "1,0", "1,0,0,0", "a,b,c", "nan,0,0", ""})
+    EXPECT_EQ(Exit("'" + Program() + "' sample '" + out + "' --scene '" + bad + "'"), 2) << bad;
+  EXPECT_EQ(Exit("'" + Program() + "' sample '" + out + "' --size 33x33"), 2);
+  ASSERT_EQ(Exit("'" + Program() + "' sample '" + out + "' --size 640x360 --scene 1.2,0.05,-0.1"), 0);
+  const Truth truth = ReadTruth(out + ".truth.json");
+  EXPECT_EQ(truth.frames, 60);
+}

@@ -1,0 +1,85 @@
+// The fit's part of `analyze`: the run with the defaults, and where they fall short a fit and
+// another run (or the fit first, or never).
+#include <map>
+
+#include "app/analyze.h"
+#include "app/headless.h"
+#include "detect/fit.h"
+#include "video/video.h"
+#include "workspace/parameters.h"
+
+namespace {
+
+// The settings as they were before a fit, to go back to.
+struct SettingsState {
+  std::vector<std::pair<std::string, std::string>> values;
+  std::map<std::string, std::string> origins;
+  bool strideSet = false;
+};
+
+SettingsState SaveSettings(const Workspace& ws) {
+  SettingsState s;
+  for (const ParameterInfo& p : Parameters()) {
+    // The rate is the clip's (setting it would mark it overridden); strings are the window's.
+    if (!p.settable || p.kind == ParameterKind::String || p.name == "m_fFrameRate") continue;
+    std::string value;
+    if (GetParameter(ws, p.name, &value)) s.values.emplace_back(std::string(p.name), value);
+  }
+  s.origins = ws.m_settingOrigins;
+  s.strideSet = ws.m_bFrameStrideSet;
+  return s;
+}
+
+void RestoreSettings(Workspace& ws, const SettingsState& s) {
+  for (const auto& [name, value] : s.values) SetParameter(ws, name, value, nullptr);
+  ws.m_settingOrigins = s.origins;
+  ws.m_bFrameStrideSet = s.strideSet;
+}
+
+// The fit's one line: why it ran, then what it did.
+std::string FitLine(const FitReport& report, const char* why) {
+  std::string line = why ? std::string(why) + "; " : "";
+  if (report.found && !report.applied.empty()) return line + "fitted to the clip: " + report.Summary();
+  return line + "the fit changed nothing: " + report.Summary();
+}
+
+}  // namespace
+
+RunResult RunWithFit(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options, std::string* fitted) {
+  const auto run = [&] {
+    ui.answers = {BoxAnswer::No, BoxAnswer::No};
+    ws.m_szVideoFile = options.video;
+    ws.m_bFileDropped = true;
+    return AutomaticRun(ws);
+  };
+  if (options.fit == AnalyzeOptions::Fit::First) {
+    ws.m_szVideoFile = options.video;
+    // A clip that does not open is reported by the run below, as without the fit.
+    if (OpenVideo(ws) == S_OK && ws.m_bVideoOpen) *fitted = FitLine(FitToClip(ws), nullptr);
+  }
+  RunResult result = run();
+  const int doubts = FlightDoubts(ws, result.frames);
+  if (options.fit == AnalyzeOptions::Fit::WhenNeeded &&
+      (result.outcome == RunOutcome::NoRoute || (result.outcome == RunOutcome::Reconstructed && doubts > 0))) {
+    const char* why = result.outcome == RunOutcome::Reconstructed ? "the defaults' flight is doubtful"
+                      : result.candidates == 0                    ? "the defaults found no ball"
+                                                                  : "the defaults found no route";
+    const SettingsState before = SaveSettings(ws);
+    const RunResult first = result;
+    const FitReport report = FitToClip(ws);
+    *fitted = FitLine(report, why);
+    if (report.found && !report.applied.empty()) {
+      result = run();
+      // A doubtful flight is still more than none, and one with fewer doubts more than one
+      // with more: the first run's stands then, made again.
+      const bool worse = first.outcome == RunOutcome::Reconstructed &&
+                         (result.outcome != RunOutcome::Reconstructed || FlightDoubts(ws, result.frames) > doubts);
+      if (worse) {
+        RestoreSettings(ws, before);
+        *fitted += "; the fitted settings did no better, so the first run's flight stands";
+        result = run();
+      }
+    }
+  }
+  return result;
+}

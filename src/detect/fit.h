@@ -1,0 +1,73 @@
+// Fit to Clip: a quick look at the open clip finds the moving ball, measures where it flies,
+// how large it is and how far it moves from frame to frame, and derives the settings that
+// depend on the clip from that. The settings the user set are never changed.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "workspace/workspace.h"
+
+// A bright, colourless, round blob that was not there a moment before: the ball, or something
+// that looks like it, in one frame.
+struct BallSighting2D {
+  int frame = 0;  // of the clip (1 ..), whatever the stride
+  double x = 0, y = 0;  // centre in image coordinates (y from the bottom)
+  double diameter = 0;  // of a disc with the blob's area, in pixels
+};
+
+// The moving round white blobs of current that previous (the frame a moment before) did not
+// show, looked at on every q-th pixel of every q-th row. White is the detection's own test
+// (mean above intensity, colour difference below colourDiff).
+std::vector<BallSighting2D> MovingWhiteBlobs(const ImageBuffer& previous, const ImageBuffer& current, int frame,
+                                             int q, int intensity, int colourDiff);
+
+// The longest run of sightings, one a look, that moves steadily one way: the ball's flight.
+// Empty when no run of three is found.
+std::vector<BallSighting2D> LongestFlight(const std::vector<std::vector<BallSighting2D>>& looks);
+
+// What the look at the clip found, and the settings it leads to.
+struct FitReport {
+  std::string error;      // the fit could not look at the clip (no video is open)
+  bool found = false;     // a flight was seen
+  int framesLooked = 0;   // frames of the clip the fit compared
+  int gap = 1;            // clip frames between two looks
+  int sightings = 0;      // looks at which the flying ball was seen
+  int looksOverFlight = 0;  // looks between its first and its last sighting: how sure the fit is
+  double diameter = 0;      // the ball's, median over the sightings, pixels
+  double stepPerFrame = 0;  // the ball's move per frame of the clip, median, pixels
+  BallSighting2D first, last;  // where the flight was first and last seen
+  struct {
+    double left = 0, right = 0, bottom = 0, top = 0;
+  } box;  // of the centres the flight was seen at, in pixels
+  // Camera shake in pixels, when a motion estimate measured it (empty until one does): a
+  // clear shake is where the fit turns the stabilisation on.
+  std::optional<double> shake;
+
+  // name, value: what the fit chose, in the order applied; what the user had set instead.
+  std::vector<std::pair<std::string, std::string>> settings;
+  std::vector<std::string> applied;  // the names it changed
+  std::vector<std::string> kept;     // the names it left because the user set them
+
+  // "window 42, region 0.21-0.74 x 0.36-0.82, pitcher at 0.29, catcher at 0.68, stride 4,
+  // motion scale 3", or why there is none.
+  std::string Summary() const;
+};
+
+// Looks at the open clip (from its first frame; the video is back on its frame afterwards) and
+// fills the report's measurements and settings; changes no setting.
+FitReport MeasureClip(Workspace& ws);
+// The settings for a flight as measured, for a width x height clip (the stride from the
+// clip's frames; none when nothing was found).
+std::vector<std::pair<std::string, std::string>> SettingsForFlight(const FitReport& report, const Workspace& ws);
+// Which of the report's settings the user did not set (into applied; the records set in part,
+// kept whole, into kept).
+void SelectFitSettings(const Workspace& ws, FitReport& report);
+// Writes the report's settings that the user did not set, recording them as fitted.
+void ApplyFit(Workspace& ws, FitReport& report);
+// Measures and applies.
+FitReport FitToClip(Workspace& ws);
+// "Fit to Clip": FitToClip with its result in status part 0.
+void CmdFitToClip(Workspace& ws);
