@@ -130,6 +130,8 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
   ui.onProgress = progress;
   ws.m_szVideoFile = options.video;
   ws.m_bFileDropped = true;
+  // Nothing here shows the frames after the trajectory: the fine-tune pass need not decode them.
+  ws.m_bFineTuneEndsPastTrajectory = true;
   clip.run = AutomaticRun(ws);
   ui.onProgress = nullptr;
   clip.frames = clip.run.frames;

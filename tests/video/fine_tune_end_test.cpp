@@ -1,0 +1,214 @@
+// The automatic run may end its fine-tune pass a few frames past the trajectory: the tables,
+// the six slots and the frame number must come out exactly as when the pass steps on to the end
+// of the clip, for memory clips, the sample and its variants, and every clip the video tests
+// write; and the pass must really stop early where the clip goes on past the trajectory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "clips.h"
+#include "runs/clip_end.h"
+#include "runs/runs.h"
+#include "support/memory_media.h"
+#include "video/media.h"
+#include "video/sample.h"
+#include "video/video.h"
+#include "video_helpers.h"
+#include "workspace/commands.h"
+#include "workspace/tables.h"
+
+namespace {
+
+// Counts the frames the run moves the video by, and passes everything on.
+class CountingMedia : public MediaSource {
+ public:
+  CountingMedia(std::unique_ptr<MediaSource> inner, int* frames) : inner_(std::move(inner)), frames_(frames) {}
+  bool Step(int n) override {
+    *frames_ += n;
+    return inner_->Step(n);
+  }
+  bool Rewind() override { return inner_->Rewind(); }
+  std::vector<uint8_t> CurrentImage() override { return inner_->CurrentImage(); }
+  bool CurrentPicture(ImageBuffer& target) override { return inner_->CurrentPicture(target); }
+  int FrameCountHint() const override { return inner_->FrameCountHint(); }
+  double FrameRate() const override { return inner_->FrameRate(); }
+  void SetReadAhead(int frames) override { inner_->SetReadAhead(frames); }
+  std::string LastError() const override { return inner_->LastError(); }
+
+ private:
+  std::unique_ptr<MediaSource> inner_;
+  int* frames_;
+};
+
+// Everything a run leaves that an output or a later command reads.
+struct RunState {
+  std::vector<std::string> tables;
+  std::vector<std::vector<uint8_t>> slots;
+  int frameNumber = 0;
+  bool stepFailed = false;
+  bool previousValid = false;
+  RunResult result;
+  int ticks = 0;        // pass steps
+  int frameSteps = 0;   // frames the video moved by
+};
+
+RunState Capture(TestWorkspace& t, const RunResult& result, int frameSteps) {
+  RunState s;
+  for (std::string_view name : kTableNames) s.tables.push_back(TableText(t.ws.tables, name));
+  for (std::string_view name : kSlotNames) {
+    const ImageBuffer* slot = FindSlot(t.ws, name);
+    s.slots.push_back(slot ? slot->bytes : std::vector<uint8_t>{});
+  }
+  s.frameNumber = t.ws.m_nFrameNumber;
+  s.stepFailed = t.ws.m_bStepFailed;
+  s.previousValid = t.ws.m_bPreviousValid;
+  s.result = result;
+  s.ticks = t.ui.ticks;
+  s.frameSteps = frameSteps;
+  return s;
+}
+
+// One automatic run (No to both questions) over the video open opens, ending the fine-tune
+// pass early or not.
+RunState AutomaticRunOver(const std::function<void(TestWorkspace&)>& open, bool endEarly) {
+  TestWorkspace t;
+  open(t);
+  EXPECT_TRUE(t.ws.m_bVideoOpen);
+  if (!t.ws.m_bVideoOpen) return {};
+  int frameSteps = 0;
+  t.ws.m_pMedia = std::make_unique<CountingMedia>(std::move(t.ws.m_pMedia), &frameSteps);
+  t.ws.m_bFineTuneEndsPastTrajectory = endEarly;
+  const RunResult result = AutomaticRun(t.ws);  // the file dialog is cancelled: the open video
+  return Capture(t, result, frameSteps);
+}
+
+void ExpectSame(const RunState& whole, const RunState& early, const std::string& name) {
+  for (size_t i = 0; i < whole.tables.size(); ++i)
+    EXPECT_EQ(whole.tables[i], early.tables[i]) << name << ": " << kTableNames[i];
+  for (size_t i = 0; i < whole.slots.size(); ++i)
+    EXPECT_TRUE(whole.slots[i] == early.slots[i]) << name << ": " << kSlotNames[i];
+  EXPECT_EQ(whole.frameNumber, early.frameNumber) << name;
+  EXPECT_EQ(whole.stepFailed, early.stepFailed) << name;
+  EXPECT_EQ(whole.previousValid, early.previousValid) << name;
+  EXPECT_EQ(whole.result.outcome, early.result.outcome) << name;
+  EXPECT_EQ(whole.result.frames, early.result.frames) << name;
+  EXPECT_LE(early.ticks, whole.ticks) << name;
+}
+
+// A 320 x 240 field with a white disc flying over it in frames first to last.
+std::vector<ImageBuffer> Flight(int frames, int first, int last) {
+  std::vector<ImageBuffer> clip;
+  for (int f = 1; f <= frames; ++f) {
+    ImageBuffer image(320, 240);
+    for (size_t i = 0; i < image.bytes.size(); i += 3) {
+      image.bytes[i] = 30, image.bytes[i + 1] = 90, image.bytes[i + 2] = 40;
+    }
+    image.Pixel(0, 0)[0] = uint8_t(f);  // every frame differs, far from the flight
+    if (f >= first && f <= last) {
+      const double cx = 115 + 10.0 * (f - first), cy = 85 + 5.0 * (f - first);
+      for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 5.5 * 5.5) {
+            uint8_t* p = image.Pixel(x, y);
+            p[0] = p[1] = p[2] = 250;
+          }
+    }
+    clip.push_back(std::move(image));
+  }
+  return clip;
+}
+
+}  // namespace
+
+TEST(FineTuneEnd, MemoryClipsComeOutTheSameAndStopPastTheTrajectory) {
+  const struct {
+    const char* name;
+    int frames, first, last;
+    bool stopsEarly;  // the clip goes on well past the trajectory
+  } cases[] = {
+      {"flight in the middle", 40, 6, 15, true},
+      {"flight at the start", 40, 1, 12, true},
+      {"flight to the last frame", 20, 6, 20, false},
+      {"flight to the last frame but two", 20, 6, 18, false},
+      {"flight to the last frame but six", 24, 6, 18, true},
+      {"no flight", 20, 30, 30, false},
+  };
+  for (const auto& c : cases) {
+    auto open = [&](TestWorkspace& t) { OpenMemoryVideo(t.ws, Flight(c.frames, c.first, c.last)); };
+    const RunState whole = AutomaticRunOver(open, false), early = AutomaticRunOver(open, true);
+    ExpectSame(whole, early, c.name);
+    if (c.stopsEarly) {
+      EXPECT_LT(early.ticks, whole.ticks) << c.name;
+      EXPECT_LT(early.frameSteps, whole.frameSteps) << c.name;
+    } else {
+      EXPECT_EQ(early.ticks, whole.ticks) << c.name;
+    }
+  }
+}
+
+TEST(FineTuneEnd, TheSampleAndItsVariantsComeOutTheSame) {
+  SampleOptions plain, noisy, spare, longer, fast;
+  noisy.noise = true;
+  spare.staticObject = true;
+  longer.frames = 90;  // the ball lies in the glove for a second
+  ASSERT_TRUE(SetSampleRate(fast, 60000, 1001));  // a stride of 2
+  const struct {
+    const char* name;
+    SampleOptions options;
+  } cases[] = {{"sample", plain}, {"noise", noisy}, {"static object", spare}, {"longer", longer}, {"59.94", fast}};
+  int stoppedEarly = 0;
+  for (const auto& c : cases) {
+    TempDir dir;
+    const std::string path = dir.File("sample.avi");
+    std::string error;
+    ASSERT_TRUE(WriteSampleClip(path, c.options, &error)) << error;
+    auto open = [&](TestWorkspace& t) { OpenFile(t, path); };
+    const RunState whole = AutomaticRunOver(open, false), early = AutomaticRunOver(open, true);
+    EXPECT_EQ(whole.result.outcome, RunOutcome::Reconstructed) << c.name;
+    ExpectSame(whole, early, c.name);
+    if (early.ticks < whole.ticks) ++stoppedEarly;
+  }
+  EXPECT_GT(stoppedEarly, 0) << "some sample goes on past its trajectory";
+}
+
+TEST(FineTuneEnd, EveryClipOfTheVideoTestsComesOutTheSame) {
+  for (const ClipCase& clip : ContainerCases()) {
+    TempDir dir;
+    const std::string path = MakeClip(dir, clip);
+    auto open = [&](TestWorkspace& t) { OpenFile(t, path); };
+    ExpectSame(AutomaticRunOver(open, false), AutomaticRunOver(open, true), clip.name);
+  }
+}
+
+// The steps of the two frames before the one on screen must have found no row of "Spline
+// Coordinate" less than a frame away, and the clip must go on past it.
+TEST(FineTuneEnd, EndsOnlyTwoWholeFramesPastTheLastRowOfTheSpline) {
+  TestWorkspace t;
+  OpenMemoryVideo(t.ws, Flight(4, 9, 9));
+  ClipEnd end;
+  end.frameNumber = 40;
+  end.lastFrame = t.ws.m_pCurrentFrame->bytes;
+  const struct {
+    std::vector<float> rows;
+    int frame;
+    bool past;
+  } cases[] = {
+      {{10.0f, 12.0f}, 14, false}, {{10.0f, 12.0f}, 15, true},  {{10.0f, 12.05f}, 15, false},
+      {{12.0f, 10.0f}, 15, true},  {{12.0f, 10.0f}, 14, false}, {{30.0f, 37.0f}, 40, false},
+      {{30.0f, 36.0f}, 39, true},  {{30.0f, 37.0f}, 41, false}, {{}, 20, false},
+      {{std::nanf(""), 5.0f}, 8, true},
+  };
+  for (const auto& c : cases) {
+    t.ws.tables.vtrSplineCoordinate.clear();
+    for (float f : c.rows) t.ws.tables.vtrSplineCoordinate.push_back({10.0f, 10.0f, f});
+    t.ws.m_nFrameNumber = c.frame;
+    EXPECT_EQ(PastTrajectory(t.ws, end), c.past) << ::testing::PrintToString(c.rows) << " at " << c.frame;
+  }
+  t.ws.tables.vtrSplineCoordinate = {{10.0f, 10.0f, 10.0f}};
+  t.ws.m_nFrameNumber = 20;
+  EXPECT_FALSE(PastTrajectory(t.ws, ClipEnd{})) << "nothing kept";
+  end.lastFrame.pop_back();
+  EXPECT_FALSE(PastTrajectory(t.ws, end)) << "a last frame of another size";
+}
