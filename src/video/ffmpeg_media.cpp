@@ -283,7 +283,9 @@ bool FfmpegMediaSource::DecodeNext(const Passed** passed) {
 void FfmpegMediaSource::SetReadAhead(int frames) { readAheadFrames_ = std::clamp(frames, 1, 1 << 20); }
 
 void FfmpegMediaSource::StartReadAhead() {
-  if (aheadPending_ || aheadTaking_ || ended_ || replayFirst_ || !decoder_ || width_ <= 0 || height_ <= 0) return;
+  if (aheadPending_ || aheadTaking_ || ended_ || replayFirst_ || firstPending_ || !decoder_ || width_ <= 0 ||
+      height_ <= 0)
+    return;
   aheadPending_ = true;
   const int count = readAheadFrames_;
   aheadStart_ = position_;
@@ -314,6 +316,15 @@ void FfmpegMediaSource::DropReadAhead() {
 
 bool FfmpegMediaSource::Step(int n) {
   const long long target = (long long)position_ + n;
+  if (firstPending_) {
+    // Frame 1 is there without decoding it; a long step may pass it by with a jump.
+    if (target <= 1) {
+      position_ = int(target);
+      return true;
+    }
+    SkipTowards(target);
+    if (!TakePendingFirst()) return false;
+  }
   if (aheadPending_ && target > aheadStart_ && target < aheadEnd_)
     RestartBefore(target);  // the caller's steps got shorter than the read-ahead
   else if (n > 1 && !ended_ && !replayFirst_)
@@ -400,6 +411,7 @@ bool FfmpegMediaSource::NoteFrame(const Passed* passed) {
 }
 
 bool FfmpegMediaSource::JumpTo(const KeyFrame& key) {
+  firstPending_ = false;
   if (!decoder_ || missedJumps_ > 0) return false;
   DropReadAhead();
   Decoder& d = *decoder_;
@@ -448,6 +460,10 @@ void FfmpegMediaSource::RestartBefore(long long target) {
 }
 
 bool FfmpegMediaSource::Rewind() {
+  if (firstPending_) {
+    position_ = 0;
+    return true;
+  }
   // Frame 1 is still on screen (just after the open, say): showing it again is the rewind.
   if (position_ <= 1 && frame_->data[0] && (position_ == 1 || replayFirst_)) {
     replayFirst_ = true;
@@ -457,18 +473,43 @@ bool FfmpegMediaSource::Rewind() {
   }
   // A file whose jumps land goes back by a jump to frame 1, which keeps the decoder and its
   // threads; the frames after it are checked as after any jump.
-  if (!keyFrames_.empty() && keyFrames_.front().position == 1 && JumpTo(keyFrames_.front())) {
-    replayFirst_ = true;
+  // The jump waits for the first step that needs the decoder or a capture: a long step after
+  // the rewind jumps straight on, the way the passes and the result picture move.
+  if (!keyFrames_.empty() && keyFrames_.front().position == 1 && missedJumps_ == 0 && decoder_) {
+    DropReadAhead();
+    firstPending_ = true;
+    pictureReady_ = false;
+    replayFirst_ = false;
+    ended_ = false;
     position_ = 0;
     return true;
   }
   return Reopen();
 }
 
+bool FfmpegMediaSource::TakePendingFirst() {
+  if (!firstPending_) return true;
+  const int shown = position_;  // 0: before frame 1, which stays on screen; 1: on frame 1
+  bool decoded = JumpTo(keyFrames_.front());
+  if (!decoded && Reopen() && DecodeNext()) {
+    position_ = 1;
+    NoteFrame();
+    decoded = true;
+  }
+  if (!decoded) {
+    ended_ = true;
+    return false;
+  }
+  replayFirst_ = shown == 0;
+  position_ = shown;
+  return true;
+}
+
 bool FfmpegMediaSource::Reopen() {
   // The old decoder goes first: its threads would otherwise slow the new one down. After a
   // failed reopen every step fails, so nothing needs it any more.
   DropReadAhead();
+  firstPending_ = false;
   decoder_.reset();
   Failure failure;
   decoder_ = OpenDecoder(path_, threadsAsked_, &failure);
@@ -552,6 +593,7 @@ bool FfmpegMediaSource::Convert(Converter& converter, int format, uint8_t* rows,
 }
 
 std::vector<uint8_t> FfmpegMediaSource::CurrentImage() {
+  if (!TakePendingFirst()) return {};
   if (!frame_->data[0] || width_ <= 0 || height_ <= 0) return {};
   const size_t stride = (size_t(width_) * 3 + 3) / 4 * 4;
   std::vector<uint8_t> dib(40 + stride * size_t(height_));
@@ -567,6 +609,7 @@ std::vector<uint8_t> FfmpegMediaSource::CurrentImage() {
 }
 
 bool FfmpegMediaSource::CurrentPicture(ImageBuffer& target) {
+  if (!TakePendingFirst()) return false;
   if (target.m_nWidth != width_ || target.m_nHeight != height_ || target.bytes.empty()) return false;
   bool done = false;
   if (pictureReady_ && picture_.size() == target.bytes.size()) {

@@ -109,6 +109,8 @@ class FfmpegMediaSource final : public MediaSource {
   void SkipTowards(long long target);
   // Seeks to key and decodes up to it; true when it came out with the plain pass's fingerprint.
   bool JumpTo(const KeyFrame& key);
+  // After a rewind by a jump not taken yet: takes it (or reopens), so that frame 1 is decoded.
+  bool TakePendingFirst();
 
   std::string path_;
   std::unique_ptr<Decoder> decoder_;
@@ -139,6 +141,7 @@ class FfmpegMediaSource final : public MediaSource {
   int position_ = 0;          // frames stepped since the open or the rewind; 0 = before frame 1
   bool ended_ = false;        // the clip ended: every step fails until a rewind
   bool replayFirst_ = false;  // rewound while frame 1 was on screen: the next step shows it again
+  bool firstPending_ = false;  // rewound by a jump to frame 1 that waits: frame_ is not decoded yet
   int decoderError_ = 0;      // FFmpeg's code of the last failure
   // What the plain decode from the first frame saw: the fingerprints of its key frames and of
   // the two frames after each (0 for the others), by position, and the positions and time
