@@ -283,6 +283,9 @@ bool FfmpegMediaSource::DecodeNext(const Passed** passed) {
 void FfmpegMediaSource::SetReadAhead(int frames) { readAheadFrames_ = std::clamp(frames, 1, 1 << 20); }
 
 void FfmpegMediaSource::StartReadAhead() {
+  // Given one core (a batch running a job on every core), the source decodes on the caller's
+  // thread: a helper would only take turns with it on that core, and hand every frame over.
+  if (threadsAsked_ == 1) return;
   if (aheadPending_ || aheadTaking_ || ended_ || replayFirst_ || firstPending_ || !decoder_ || width_ <= 0 ||
       height_ <= 0)
     return;

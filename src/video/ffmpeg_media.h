@@ -41,8 +41,9 @@ class FfmpegMediaSource final : public MediaSource {
 
   // Opens the container and the decoder of its video stream with at most that many decoder
   // threads (DefaultDecoderThreads for the declared size and that many cores; 0: all of this
-  // machine's; several analyses at once give each its share of the cores). Nothing is decoded
-  // yet: the caller looks at the declared size, then calls ShowFirstFrame.
+  // machine's; several analyses at once give each its share of the cores; a share of 1 also
+  // does without the read-ahead's helper thread). Nothing is decoded yet: the caller looks at
+  // the declared size, then calls ShowFirstFrame.
   static std::unique_ptr<FfmpegMediaSource> Open(const std::string& path, Failure* failure,
                                                  int decoderThreads = 0);
   // The threads the decoder took (a decoder without threads takes 1).
