@@ -97,26 +97,10 @@ void ExpectSame(const RunState& whole, const RunState& early, const std::string&
   EXPECT_LE(early.ticks, whole.ticks) << name;
 }
 
-// A 320 x 240 field with a white disc flying over it in frames first to last.
-std::vector<ImageBuffer> Flight(int frames, int first, int last) {
-  std::vector<ImageBuffer> clip;
-  for (int f = 1; f <= frames; ++f) {
-    ImageBuffer image(320, 240);
-    for (size_t i = 0; i < image.bytes.size(); i += 3) {
-      image.bytes[i] = 30, image.bytes[i + 1] = 90, image.bytes[i + 2] = 40;
-    }
-    image.Pixel(0, 0)[0] = uint8_t(f);  // every frame differs, far from the flight
-    if (f >= first && f <= last) {
-      const double cx = 115 + 10.0 * (f - first), cy = 85 + 5.0 * (f - first);
-      for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x)
-          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 5.5 * 5.5) {
-            uint8_t* p = image.Pixel(x, y);
-            p[0] = p[1] = p[2] = 250;
-          }
-    }
-    clip.push_back(std::move(image));
-  }
+// The disc flies in frames first to last, and every frame differs from the others far from it.
+std::vector<ImageBuffer> TaggedFlight(int frames, int first, int last) {
+  std::vector<ImageBuffer> clip = FlightFrames(frames, {first, last, 115, 85, 10, 5});
+  for (size_t f = 0; f < clip.size(); ++f) clip[f].Pixel(0, 0)[0] = uint8_t(f + 1);
   return clip;
 }
 
@@ -136,7 +120,7 @@ TEST(FineTuneEnd, MemoryClipsComeOutTheSameAndStopPastTheTrajectory) {
       {"no flight", 20, 30, 30, false},
   };
   for (const auto& c : cases) {
-    auto open = [&](TestWorkspace& t) { OpenMemoryVideo(t.ws, Flight(c.frames, c.first, c.last)); };
+    auto open = [&](TestWorkspace& t) { OpenMemoryVideo(t.ws, TaggedFlight(c.frames, c.first, c.last)); };
     const RunState whole = AutomaticRunOver(open, false), early = AutomaticRunOver(open, true);
     ExpectSame(whole, early, c.name);
     if (c.stopsEarly) {
@@ -186,7 +170,7 @@ TEST(FineTuneEnd, EveryClipOfTheVideoTestsComesOutTheSame) {
 // Coordinate" less than a frame away, and the clip must go on past it.
 TEST(FineTuneEnd, EndsOnlyTwoWholeFramesPastTheLastRowOfTheSpline) {
   TestWorkspace t;
-  OpenMemoryVideo(t.ws, Flight(4, 9, 9));
+  OpenMemoryVideo(t.ws, TaggedFlight(4, 9, 9));
   ClipEnd end;
   end.frameNumber = 40;
   end.lastFrame = t.ws.m_pCurrentFrame->bytes;
