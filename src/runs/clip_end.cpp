@@ -1,8 +1,13 @@
 #include "runs/clip_end.h"
 
+#include "video/media.h"
+
 ClipEnd KeepClipEnd(const Workspace& ws) {
   ClipEnd end;
   if (!ws.m_bFineTuneEndsPastTrajectory || !ws.m_bStepFailed || !ws.m_pCurrentFrame) return end;
+  // In a damaged clip the last frame may come out otherwise when the decoding starts at a key
+  // frame after the damage, as the fine-tune pass's does: that pass then steps to the end.
+  if (!ws.m_pMedia || !ws.m_pMedia->DecodedCleanly()) return end;
   end.lastFrame = ws.m_pCurrentFrame->bytes;
   end.frameNumber = ws.m_nFrameNumber;
   return end;

@@ -15,7 +15,8 @@ struct ClipEnd {
 };
 
 // Right after the analysis pass stepped past the end of the clip (and only when
-// m_bFineTuneEndsPastTrajectory asks for it): what the fine-tune pass will end on.
+// m_bFineTuneEndsPastTrajectory asks for it, and the clip decoded without damage): what the
+// fine-tune pass will end on.
 ClipEnd KeepClipEnd(const Workspace& ws);
 // The fine-tune steps from the frame on screen to the end of the clip can change nothing but the
 // frames captured: the two steps before already ran past every row of "Spline Coordinate", so

@@ -1,6 +1,7 @@
 #include "video/ffmpeg_media.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
@@ -41,6 +42,7 @@ struct FfmpegMediaSource::Decoder {
   AVPacket* packet = nullptr;
   int stream = -1;
   bool drained = false;  // the demuxer ended and the decoder was told so
+  std::atomic<bool> damaged{false};  // a packet failed or a picture came out with hidden errors
 
   ~Decoder() {
     av_packet_free(&packet);
@@ -125,12 +127,16 @@ bool ReceivePicture(Decoder& d, AVFrame* out, int* error) {
   int damaged = 0;
   for (;;) {
     int r = avcodec_receive_frame(d.codec, out);
-    if (r == 0) return true;
+    if (r == 0) {
+      if (out->decode_error_flags != 0 || (out->flags & AV_FRAME_FLAG_CORRUPT)) d.damaged = true;
+      return true;
+    }
     if (r == AVERROR_EOF) {
       *error = cause ? cause : r;
       return false;
     }
     if (r != AVERROR(EAGAIN)) {
+      d.damaged = true;
       cause = r;
       if (++damaged > 64) {  // a decoder that only fails has nothing more to show
         *error = cause;
@@ -151,7 +157,10 @@ bool ReceivePicture(Decoder& d, AVFrame* out, int* error) {
     }
     if (d.packet->stream_index == d.stream) {
       r = avcodec_send_packet(d.codec, d.packet);
-      if (r < 0 && r != AVERROR(EAGAIN)) cause = r;
+      if (r < 0 && r != AVERROR(EAGAIN)) {
+        cause = r;
+        d.damaged = true;
+      }
     }
     av_packet_unref(d.packet);
   }
@@ -279,6 +288,8 @@ bool FfmpegMediaSource::DecodeNext(const Passed** passed) {
   av_frame_unref(next_);
   return true;
 }
+
+bool FfmpegMediaSource::DecodedCleanly() const { return !damaged_ && !(decoder_ && decoder_->damaged); }
 
 void FfmpegMediaSource::SetReadAhead(int frames) { readAheadFrames_ = std::clamp(frames, 1, 1 << 20); }
 
@@ -477,13 +488,21 @@ bool FfmpegMediaSource::Rewind() {
   // A file whose jumps land goes back by a jump to frame 1, which keeps the decoder and its
   // threads; the frames after it are checked as after any jump.
   // The jump waits for the first step that needs the decoder or a capture: a long step after
-  // the rewind jumps straight on, the way the passes and the result picture move.
-  if (!keyFrames_.empty() && keyFrames_.front().position == 1 && missedJumps_ == 0 && decoder_) {
+  // the rewind jumps straight on, the way the passes and the result picture move. A damaged
+  // clip jumps at once: how the decoder hides damage after a jump may depend on what it decoded
+  // before.
+  const bool jumps = !keyFrames_.empty() && keyFrames_.front().position == 1 && missedJumps_ == 0 && decoder_;
+  if (jumps && DecodedCleanly()) {
     DropReadAhead();
     firstPending_ = true;
     pictureReady_ = false;
     replayFirst_ = false;
     ended_ = false;
+    position_ = 0;
+    return true;
+  }
+  if (jumps && JumpTo(keyFrames_.front())) {
+    replayFirst_ = true;
     position_ = 0;
     return true;
   }
@@ -513,6 +532,7 @@ bool FfmpegMediaSource::Reopen() {
   // failed reopen every step fails, so nothing needs it any more.
   DropReadAhead();
   firstPending_ = false;
+  if (decoder_ && decoder_->damaged) damaged_ = true;
   decoder_.reset();
   Failure failure;
   decoder_ = OpenDecoder(path_, threadsAsked_, &failure);

@@ -70,6 +70,7 @@ class FfmpegMediaSource final : public MediaSource {
   // The stream's average frame rate, or its real one when it has no average.
   double FrameRate() const override { return frameRate_; }
   void SetReadAhead(int frames) override;
+  bool DecodedCleanly() const override;
   std::string LastError() const override { return lastError_; }
   // Long steps that jumped to a key frame, and jumps that did not land and reopened instead.
   int Jumps() const { return jumps_; }
@@ -143,6 +144,7 @@ class FfmpegMediaSource final : public MediaSource {
   bool ended_ = false;        // the clip ended: every step fails until a rewind
   bool replayFirst_ = false;  // rewound while frame 1 was on screen: the next step shows it again
   bool firstPending_ = false;  // rewound by a jump to frame 1 that waits: frame_ is not decoded yet
+  bool damaged_ = false;       // a decoder before the last reopen met damage
   int decoderError_ = 0;      // FFmpeg's code of the last failure
   // What the plain decode from the first frame saw: the fingerprints of its key frames and of
   // the two frames after each (0 for the others), by position, and the positions and time

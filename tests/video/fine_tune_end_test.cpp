@@ -13,6 +13,7 @@
 #include "runs/runs.h"
 #include "support/memory_media.h"
 #include "video/media.h"
+#include "video/clip_writer.h"
 #include "video/sample.h"
 #include "video/video.h"
 #include "video_helpers.h"
@@ -21,10 +22,12 @@
 
 namespace {
 
-// Counts the frames the run moves the video by, and passes everything on.
+// Counts the frames the run moves the video by, and passes everything on; a damaged one says
+// its frames did not decode cleanly.
 class CountingMedia : public MediaSource {
  public:
-  CountingMedia(std::unique_ptr<MediaSource> inner, int* frames) : inner_(std::move(inner)), frames_(frames) {}
+  CountingMedia(std::unique_ptr<MediaSource> inner, int* frames, bool damaged)
+      : inner_(std::move(inner)), frames_(frames), damaged_(damaged) {}
   bool Step(int n) override {
     *frames_ += n;
     return inner_->Step(n);
@@ -35,11 +38,13 @@ class CountingMedia : public MediaSource {
   int FrameCountHint() const override { return inner_->FrameCountHint(); }
   double FrameRate() const override { return inner_->FrameRate(); }
   void SetReadAhead(int frames) override { inner_->SetReadAhead(frames); }
+  bool DecodedCleanly() const override { return !damaged_ && inner_->DecodedCleanly(); }
   std::string LastError() const override { return inner_->LastError(); }
 
  private:
   std::unique_ptr<MediaSource> inner_;
   int* frames_;
+  bool damaged_;
 };
 
 // Everything a run leaves that an output or a later command reads.
@@ -72,13 +77,13 @@ RunState Capture(TestWorkspace& t, const RunResult& result, int frameSteps) {
 
 // One automatic run (No to both questions) over the video open opens, ending the fine-tune
 // pass early or not.
-RunState AutomaticRunOver(const std::function<void(TestWorkspace&)>& open, bool endEarly) {
+RunState AutomaticRunOver(const std::function<void(TestWorkspace&)>& open, bool endEarly, bool damaged = false) {
   TestWorkspace t;
   open(t);
   EXPECT_TRUE(t.ws.m_bVideoOpen);
   if (!t.ws.m_bVideoOpen) return {};
   int frameSteps = 0;
-  t.ws.m_pMedia = std::make_unique<CountingMedia>(std::move(t.ws.m_pMedia), &frameSteps);
+  t.ws.m_pMedia = std::make_unique<CountingMedia>(std::move(t.ws.m_pMedia), &frameSteps, damaged);
   t.ws.m_bFineTuneEndsPastTrajectory = endEarly;
   const RunResult result = AutomaticRun(t.ws);  // the file dialog is cancelled: the open video
   return Capture(t, result, frameSteps);
@@ -110,7 +115,8 @@ TEST(FineTuneEnd, MemoryClipsComeOutTheSameAndStopPastTheTrajectory) {
   const struct {
     const char* name;
     int frames, first, last;
-    bool stopsEarly;  // the clip goes on well past the trajectory
+    bool stopsEarly;  // the clip goes on well past the trajectory, and decoded cleanly
+    bool damaged = false;
   } cases[] = {
       {"flight in the middle", 40, 6, 15, true},
       {"flight at the start", 40, 1, 12, true},
@@ -118,10 +124,11 @@ TEST(FineTuneEnd, MemoryClipsComeOutTheSameAndStopPastTheTrajectory) {
       {"flight to the last frame but two", 20, 6, 18, false},
       {"flight to the last frame but six", 24, 6, 18, true},
       {"no flight", 20, 30, 30, false},
+      {"flight in the middle of a damaged clip", 40, 6, 15, false, true},
   };
   for (const auto& c : cases) {
     auto open = [&](TestWorkspace& t) { OpenMemoryVideo(t.ws, TaggedFlight(c.frames, c.first, c.last)); };
-    const RunState whole = AutomaticRunOver(open, false), early = AutomaticRunOver(open, true);
+    const RunState whole = AutomaticRunOver(open, false, c.damaged), early = AutomaticRunOver(open, true, c.damaged);
     ExpectSame(whole, early, c.name);
     if (c.stopsEarly) {
       EXPECT_LT(early.ticks, whole.ticks) << c.name;
@@ -164,6 +171,48 @@ TEST(FineTuneEnd, EveryClipOfTheVideoTestsComesOutTheSame) {
     auto open = [&](TestWorkspace& t) { OpenFile(t, path); };
     ExpectSame(AutomaticRunOver(open, false), AutomaticRunOver(open, true), clip.name);
   }
+}
+
+// A damaged clip decodes otherwise after a jump past the damage than straight from its start:
+// the fine-tune pass then steps to the end of the clip, and everything still comes out the same.
+TEST(FineTuneEnd, ADamagedClipComesOutTheSame) {
+  if (!HasEncoder("libx264")) GTEST_SKIP() << "no H.264 encoder";
+  SampleOptions sample;
+  sample.frames = 90;
+  ClipFormat format;
+  format.codec = "libx264";
+  format.pixelFormat = "yuv420p";
+  format.gop = 9;
+  TempDir dir;
+  const std::string path = dir.File("damaged.mp4");
+  std::string error;
+  ASSERT_TRUE(WriteClip(path, format, sample.width, sample.height, sample.frames,
+                        [&](int i, ImageBuffer& p) { RenderSampleFrame(sample, i + 1, p); }, &error))
+      << error;
+  std::string bytes = ReadFile(path);
+  // Bytes flipped all through the frames, past the container's header.
+  uint32_t seed = 7;
+  for (int i = 0; i < 150; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    bytes[2000 + seed % uint32_t(bytes.size() - 4000)] ^= char(0x5A);
+  }
+  WriteFile(path, bytes);
+  bool clean = true;
+  auto open = [&](TestWorkspace& t) {
+    t.ws.m_nDecoderThreads = 1;  // one thread hides the damage the same way every time
+    OpenFile(t, path);
+  };
+  const RunState whole = AutomaticRunOver(open, false);
+  const RunState early = AutomaticRunOver(open, true);
+  {
+    TestWorkspace t;
+    open(t);
+    ASSERT_TRUE(t.ws.m_bVideoOpen);
+    while (!t.ws.m_bStepFailed) StepFrames(t.ws, 1, 20);
+    clean = t.ws.m_pMedia->DecodedCleanly();
+  }
+  EXPECT_FALSE(clean) << "the flipped bytes must show";
+  ExpectSame(whole, early, "damaged");
 }
 
 // The steps of the two frames before the one on screen must have found no row of "Spline
