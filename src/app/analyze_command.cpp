@@ -174,6 +174,8 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
     clear();
     if (progress) progress(p);
   };
+  // Nothing here shows the frames after the trajectory: the fine-tune pass need not decode them.
+  ws.m_bFineTuneEndsPastTrajectory = true;
   clip.run = RunWithFit(ws, ui, options, &clip.fitted);
   ui.onProgress = nullptr;
   clip.frames = clip.run.frames;

@@ -33,7 +33,9 @@ struct PitchRow {
 std::vector<std::string> AssignOutputFolders(const std::vector<std::string>& clips, const std::string& out);
 
 // The jobs to run at once (at least 1, at most the clips) and the decoder threads each job's
-// media layer takes, so that jobs x threads stays within the cores.
+// media layer takes, so that jobs x threads stays within the cores. A job given one thread
+// decodes on its own thread, without the read-ahead's helper: a job per core is then one busy
+// thread per core.
 struct JobShare {
   int jobs = 1;
   int decoderThreads = 1;

@@ -4,6 +4,7 @@
 
 #include "detect/detect.h"
 #include "detect/fit.h"
+#include "runs/clip_end.h"
 #include "workspace/media.h"
 #include "trace/trace.h"
 #include "video/video.h"
@@ -28,9 +29,17 @@ int ExpectedFrames(const Workspace& ws) {
 }
 
 // One pass: a step, a repaint and the picture, then the front end's pacing and input. False
-// when the user aborted with Esc (the box has been shown).
-bool PassLoop(Workspace& ws, void (*step)(Workspace&), PassProgress progress) {
-  while (!ws.m_bStepFailed) {
+// when the user aborted with Esc (the box has been shown). With an end kept, a fine-tune pass
+// ends once it is past the trajectory.
+bool PassLoop(Workspace& ws, void (*step)(Workspace&), PassProgress progress, const ClipEnd* end = nullptr) {
+  // The pass's first step only captures: the map is the pass's own from the third on.
+  for (int steps = 0; !ws.m_bStepFailed; ++steps) {
+    if (end && steps >= 3 && PastTrajectory(ws, *end)) {
+      SkipToClipEnd(ws, *end);
+      progress.frame = ws.m_nFrameNumber;
+      ws.ui->ShowPassProgress(progress);
+      break;
+    }
     progress.frame = ws.m_nFrameNumber;
     // An estimate the clip outruns grows with it; an unknown count stays unknown.
     if (progress.frames > 0) progress.frames = std::max(progress.frames, progress.frame);
@@ -99,6 +108,7 @@ RunResult AutomaticFromTheStart(Workspace& ws, bool mayFit = true) {
   ws.Status(1, kAbortHint);
   if (!PassLoop(ws, StepAnalysis, {1, 0, ExpectedFrames(ws)})) return result;
   result.frames = ws.m_nFrameNumber;
+  const ClipEnd end = KeepClipEnd(ws);
   ws.Status(1, "");
   CmdPostTask(ws);
   CmdRelate(ws);
@@ -111,7 +121,7 @@ RunResult AutomaticFromTheStart(Workspace& ws, bool mayFit = true) {
   ws.UpdateData(false);
   CmdPreTask(ws);
   ws.Status(1, kAbortHint);
-  if (!PassLoop(ws, StepFineTune, {2, 0, result.frames})) return result;
+  if (!PassLoop(ws, StepFineTune, {2, 0, result.frames}, &end)) return result;
   ws.Status(1, "");
   CmdPostTask(ws);
   CmdRelate(ws);

@@ -1,6 +1,7 @@
 #include "video/ffmpeg_media.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,7 @@ struct FfmpegMediaSource::Decoder {
   AVPacket* packet = nullptr;
   int stream = -1;
   bool drained = false;  // the demuxer ended and the decoder was told so
+  std::atomic<bool> damaged{false};  // a packet failed or a picture came out with hidden errors
 
   ~Decoder() {
     av_packet_free(&packet);
@@ -127,12 +129,16 @@ bool ReceivePicture(Decoder& d, AVFrame* out, int* error) {
   int damaged = 0;
   for (;;) {
     int r = avcodec_receive_frame(d.codec, out);
-    if (r == 0) return true;
+    if (r == 0) {
+      if (out->decode_error_flags != 0 || (out->flags & AV_FRAME_FLAG_CORRUPT)) d.damaged = true;
+      return true;
+    }
     if (r == AVERROR_EOF) {
       *error = cause ? cause : r;
       return false;
     }
     if (r != AVERROR(EAGAIN)) {
+      d.damaged = true;
       cause = r;
       if (++damaged > 64) {  // a decoder that only fails has nothing more to show
         *error = cause;
@@ -153,7 +159,10 @@ bool ReceivePicture(Decoder& d, AVFrame* out, int* error) {
     }
     if (d.packet->stream_index == d.stream) {
       r = avcodec_send_packet(d.codec, d.packet);
-      if (r < 0 && r != AVERROR(EAGAIN)) cause = r;
+      if (r < 0 && r != AVERROR(EAGAIN)) {
+        cause = r;
+        d.damaged = true;
+      }
     }
     av_packet_unref(d.packet);
   }
@@ -305,10 +314,17 @@ bool FfmpegMediaSource::DecodeNext(const Passed** passed) {
   return true;
 }
 
+bool FfmpegMediaSource::DecodedCleanly() const { return !damaged_ && !(decoder_ && decoder_->damaged); }
+
 void FfmpegMediaSource::SetReadAhead(int frames) { readAheadFrames_ = std::clamp(frames, 1, 1 << 20); }
 
 void FfmpegMediaSource::StartReadAhead() {
-  if (aheadPending_ || aheadTaking_ || ended_ || replayFirst_ || !decoder_ || width_ <= 0 || height_ <= 0) return;
+  // Given one core (a batch running a job on every core), the source decodes on the caller's
+  // thread: a helper would only take turns with it on that core, and hand every frame over.
+  if (threadsAsked_ == 1) return;
+  if (aheadPending_ || aheadTaking_ || ended_ || replayFirst_ || firstPending_ || !decoder_ || width_ <= 0 ||
+      height_ <= 0)
+    return;
   aheadPending_ = true;
   const int count = readAheadFrames_;
   aheadStart_ = position_;
@@ -339,6 +355,15 @@ void FfmpegMediaSource::DropReadAhead() {
 
 bool FfmpegMediaSource::Step(int n) {
   const long long target = (long long)position_ + n;
+  if (firstPending_) {
+    // Frame 1 is there without decoding it; a long step may pass it by with a jump.
+    if (target <= 1) {
+      position_ = int(target);
+      return true;
+    }
+    SkipTowards(target);
+    if (!TakePendingFirst()) return false;
+  }
   if (aheadPending_ && target > aheadStart_ && target < aheadEnd_)
     RestartBefore(target);  // the caller's steps got shorter than the read-ahead
   else if (n > 1 && !ended_ && !replayFirst_)
@@ -429,6 +454,7 @@ bool FfmpegMediaSource::NoteFrame(const Passed* passed) {
 }
 
 bool FfmpegMediaSource::JumpTo(const KeyFrame& key) {
+  firstPending_ = false;
   if (!decoder_ || missedJumps_ > 0) return false;
   DropReadAhead();
   Decoder& d = *decoder_;
@@ -477,6 +503,10 @@ void FfmpegMediaSource::RestartBefore(long long target) {
 }
 
 bool FfmpegMediaSource::Rewind() {
+  if (firstPending_) {
+    position_ = 0;
+    return true;
+  }
   // Frame 1 is still on screen (just after the open, say): showing it again is the rewind.
   if (position_ <= 1 && frame_->data[0] && (position_ == 1 || replayFirst_)) {
     replayFirst_ = true;
@@ -486,7 +516,21 @@ bool FfmpegMediaSource::Rewind() {
   }
   // A file whose jumps land goes back by a jump to frame 1, which keeps the decoder and its
   // threads; the frames after it are checked as after any jump.
-  if (!keyFrames_.empty() && keyFrames_.front().position == 1 && JumpTo(keyFrames_.front())) {
+  // The jump waits for the first step that needs the decoder or a capture: a long step after
+  // the rewind jumps straight on, the way the passes and the result picture move. A damaged
+  // clip jumps at once: how the decoder hides damage after a jump may depend on what it decoded
+  // before.
+  const bool jumps = !keyFrames_.empty() && keyFrames_.front().position == 1 && missedJumps_ == 0 && decoder_;
+  if (jumps && DecodedCleanly()) {
+    DropReadAhead();
+    firstPending_ = true;
+    pictureReady_ = false;
+    replayFirst_ = false;
+    ended_ = false;
+    position_ = 0;
+    return true;
+  }
+  if (jumps && JumpTo(keyFrames_.front())) {
     replayFirst_ = true;
     position_ = 0;
     return true;
@@ -494,10 +538,30 @@ bool FfmpegMediaSource::Rewind() {
   return Reopen();
 }
 
+bool FfmpegMediaSource::TakePendingFirst() {
+  if (!firstPending_) return true;
+  const int shown = position_;  // 0: before frame 1, which stays on screen; 1: on frame 1
+  bool decoded = JumpTo(keyFrames_.front());
+  if (!decoded && Reopen() && DecodeNext()) {
+    position_ = 1;
+    NoteFrame();
+    decoded = true;
+  }
+  if (!decoded) {
+    ended_ = true;
+    return false;
+  }
+  replayFirst_ = shown == 0;
+  position_ = shown;
+  return true;
+}
+
 bool FfmpegMediaSource::Reopen() {
   // The old decoder goes first: its threads would otherwise slow the new one down. After a
   // failed reopen every step fails, so nothing needs it any more.
   DropReadAhead();
+  firstPending_ = false;
+  if (decoder_ && decoder_->damaged) damaged_ = true;
   decoder_.reset();
   Failure failure;
   decoder_ = OpenDecoder(path_, threadsAsked_, &failure);
@@ -608,6 +672,7 @@ bool FfmpegMediaSource::Convert(Converter& converter, int format, uint8_t* rows,
 }
 
 std::vector<uint8_t> FfmpegMediaSource::CurrentImage() {
+  if (!TakePendingFirst()) return {};
   if (!frame_->data[0] || width_ <= 0 || height_ <= 0) return {};
   const size_t stride = (size_t(width_) * 3 + 3) / 4 * 4;
   std::vector<uint8_t> dib(40 + stride * size_t(height_));
@@ -623,6 +688,7 @@ std::vector<uint8_t> FfmpegMediaSource::CurrentImage() {
 }
 
 bool FfmpegMediaSource::CurrentPicture(ImageBuffer& target) {
+  if (!TakePendingFirst()) return false;
   if (target.m_nWidth != width_ || target.m_nHeight != height_ || target.bytes.empty()) return false;
   bool done = false;
   if (pictureReady_ && picture_.size() == target.bytes.size()) {

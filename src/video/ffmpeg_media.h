@@ -55,8 +55,9 @@ class FfmpegMediaSource final : public MediaSource {
 
   // Opens the container and the decoder of its video stream with at most that many decoder
   // threads (DefaultDecoderThreads for the declared size and that many cores; 0: all of this
-  // machine's; several analyses at once give each its share of the cores). Nothing is decoded
-  // yet: the caller looks at the declared size, then calls ShowFirstFrame.
+  // machine's; several analyses at once give each its share of the cores; a share of 1 also
+  // does without the read-ahead's helper thread). Nothing is decoded yet: the caller looks at
+  // the declared size, then calls ShowFirstFrame.
   static std::unique_ptr<FfmpegMediaSource> Open(const std::string& path, Failure* failure,
                                                  int decoderThreads = 0);
   // The threads the decoder took (a decoder without threads takes 1).
@@ -88,6 +89,7 @@ class FfmpegMediaSource final : public MediaSource {
   // The clockwise quarter turns the display matrix asks for; the pictures come turned.
   int QuarterTurns() const { return quarterTurns_; }
   void SetReadAhead(int frames) override;
+  bool DecodedCleanly() const override;
   std::string LastError() const override { return lastError_; }
   // Long steps that jumped to a key frame, and jumps that did not land and reopened instead.
   int Jumps() const { return jumps_; }
@@ -128,6 +130,8 @@ class FfmpegMediaSource final : public MediaSource {
   void SkipTowards(long long target);
   // Seeks to key and decodes up to it; true when it came out with the plain pass's fingerprint.
   bool JumpTo(const KeyFrame& key);
+  // After a rewind by a jump not taken yet: takes it (or reopens), so that frame 1 is decoded.
+  bool TakePendingFirst();
 
   std::string path_;
   std::unique_ptr<Decoder> decoder_;
@@ -163,6 +167,8 @@ class FfmpegMediaSource final : public MediaSource {
   int position_ = 0;          // frames stepped since the open or the rewind; 0 = before frame 1
   bool ended_ = false;        // the clip ended: every step fails until a rewind
   bool replayFirst_ = false;  // rewound while frame 1 was on screen: the next step shows it again
+  bool firstPending_ = false;  // rewound by a jump to frame 1 that waits: frame_ is not decoded yet
+  bool damaged_ = false;       // a decoder before the last reopen met damage
   int decoderError_ = 0;      // FFmpeg's code of the last failure
   // What the plain decode from the first frame saw: the fingerprints of its key frames and of
   // the two frames after each (0 for the others), by position, and the positions and time

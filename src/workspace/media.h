@@ -45,6 +45,9 @@ class MediaSource {
   // decodes that far, passing over the frames in between. A step of another length still
   // moves exactly as asked.
   virtual void SetReadAhead(int /*frames*/) {}
+  // False once a decoded frame came out damaged (the decoder hid errors in it): its pixels, and
+  // those of the frames predicted from it, may then depend on where the decoding started.
+  virtual bool DecodedCleanly() const { return true; }
   // The library's own text for the last failure.
   virtual std::string LastError() const = 0;
 };

@@ -180,6 +180,10 @@ struct Workspace {
   // The cores the decoder may take threads on at the next open (0: all of them; large frames
   // take fewer); a batch gives each of its jobs its share of the cores.
   int m_nDecoderThreads = 0;
+  // The automatic run's fine-tune pass stops a few frames past the trajectory, leaving the
+  // tables and the slots as stepping on to the end of the clip would (the command line's runs;
+  // the window steps to the end).
+  bool m_bFineTuneEndsPastTrajectory = false;
   // Why the last open failed, in one line: the innermost failure box's detail (empty while an
   // open succeeds). The command line says this instead of the boxes.
   std::string m_strOpenFailure;

@@ -12,26 +12,7 @@ namespace {
 
 // A 320 x 240 clip: a white disc of radius 5 flying up and to the right over a dark green field
 // from frame 6 to frame 15, 12 pixels a frame, well inside the search region from the start.
-std::vector<ImageBuffer> FlightClip(int frames = 30) {
-  std::vector<ImageBuffer> clip;
-  for (int f = 1; f <= frames; ++f) {
-    ImageBuffer image(320, 240);
-    for (size_t i = 0; i < image.bytes.size(); i += 3) {
-      image.bytes[i] = 30, image.bytes[i + 1] = 90, image.bytes[i + 2] = 40;
-    }
-    if (f >= 6 && f <= 15) {
-      const double cx = 115 + 12.0 * (f - 6), cy = 85 + 6.0 * (f - 6);
-      for (int y = 0; y < 240; ++y)
-        for (int x = 0; x < 320; ++x)
-          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 5.5 * 5.5) {
-            uint8_t* p = image.Pixel(x, y);
-            p[0] = p[1] = p[2] = 250;
-          }
-    }
-    clip.push_back(std::move(image));
-  }
-  return clip;
-}
+std::vector<ImageBuffer> FlightClip(int frames = 30) { return FlightFrames(frames); }
 
 bool Shown(const HeadlessFrontend& ui, const std::string& text) {
   for (const auto& b : ui.boxes)

@@ -57,3 +57,24 @@ std::vector<ImageBuffer> NumberedFrames(int count, int width, int height) {
   }
   return frames;
 }
+
+std::vector<ImageBuffer> FlightFrames(int count, const Flight& flight) {
+  std::vector<ImageBuffer> clip;
+  for (int f = 1; f <= count; ++f) {
+    ImageBuffer image(320, 240);
+    for (size_t i = 0; i < image.bytes.size(); i += 3) {
+      image.bytes[i] = 30, image.bytes[i + 1] = 90, image.bytes[i + 2] = 40;
+    }
+    if (f >= flight.first && f <= flight.last) {
+      const double cx = flight.x + flight.dx * (f - flight.first), cy = flight.y + flight.dy * (f - flight.first);
+      for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= 5.5 * 5.5) {
+            uint8_t* p = image.Pixel(x, y);
+            p[0] = p[1] = p[2] = 250;
+          }
+    }
+    clip.push_back(std::move(image));
+  }
+  return clip;
+}

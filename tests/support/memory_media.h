@@ -37,3 +37,11 @@ void OpenMemoryVideo(Workspace& ws, std::vector<ImageBuffer> frames);
 // Frames of w x h whose pixels all hold the frame's index (1-based) in red, so a test can tell
 // which frame was captured.
 std::vector<ImageBuffer> NumberedFrames(int count, int width, int height);
+
+// A 320 x 240 dark green field and a white disc of radius 5.5 flying over it from (x, y) in frame
+// first (1-based) by (dx, dy) a frame up to frame last.
+struct Flight {
+  int first = 6, last = 15;
+  double x = 115, y = 85, dx = 12, dy = 6;
+};
+std::vector<ImageBuffer> FlightFrames(int count, const Flight& flight = {});

@@ -8,6 +8,9 @@
 #include "video/ffmpeg_media.h"
 #include "video/clip_writer.h"
 #include "video/sample.h"
+#include "video/video.h"
+#include "clips.h"
+#include "video_helpers.h"
 
 TEST(DecoderThreads, OnePerCoreUpToSixteenFewerForLargeFrames) {
   const struct {
@@ -48,4 +51,31 @@ TEST(DecoderThreads, TheSourceTakesTheCountItIsGivenAndKeepsItAfterARewind) {
   ASSERT_TRUE(media->Rewind());
   ASSERT_TRUE(media->Step(1));
   EXPECT_EQ(media->DecoderThreads(), 2);
+}
+
+// With one thread the source decodes on the caller's thread, without the read-ahead: every
+// capture still shows the pixels the default source shows, with strides of 1 and 3.
+TEST(DecoderThreads, OneThreadWithoutTheReadAheadCapturesTheSamePixels) {
+  for (const ClipCase& clip : ContainerCases()) {
+    TempDir dir;
+    const std::string path = MakeClip(dir, clip);
+    for (int stride : {1, 3}) {
+      std::vector<ImageBuffer> seen[2];
+      for (int threads : {0, 1}) {
+        TestWorkspace t;
+        t.ws.m_nDecoderThreads = threads;
+        OpenFile(t, path);
+        ASSERT_TRUE(t.ws.m_bVideoOpen) << clip.name;
+        t.ws.m_nFrameStride = stride;
+        t.ws.m_bFrameStrideSet = true;
+        for (bool more = true; more; more = !t.ws.m_bStepFailed) {
+          seen[threads].push_back(Capture(t));
+          StepFrames(t.ws, 1, 20);
+        }
+      }
+      ASSERT_EQ(seen[0].size(), seen[1].size()) << clip.name << ", stride " << stride;
+      for (size_t i = 0; i < seen[0].size(); ++i)
+        ASSERT_TRUE(seen[0][i].bytes == seen[1][i].bytes) << clip.name << ", stride " << stride << ", frame " << i + 1;
+    }
+  }
 }

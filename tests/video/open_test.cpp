@@ -329,3 +329,36 @@ TEST(Capture, APictureOfAnotherSizeIsLeftAsItWas) {
 }
 
 }  // namespace
+
+// A rewind leaves frame 1 undecoded until it is needed: a long step right after it jumps once,
+// straight to the key frame before its target, and whatever is asked for next shows the pixels
+// stepping one frame at a time shows.
+TEST(Stepping, ARewindThenALongStepJumpsOnceAndShowsTheSamePixels) {
+  TempDir dir;
+  TestWorkspace t;
+  OpenFile(t, MakeClip(dir, SmallMjpeg(40)));
+  ASSERT_TRUE(t.ws.m_bVideoOpen);
+  EXPECT_EQ(CountFramesByStepping(t), 40);  // the plain pass notes the key frames
+  const auto* media = dynamic_cast<const FfmpegMediaSource*>(t.ws.m_pMedia.get());
+  ASSERT_NE(media, nullptr);
+  const struct {
+    int to;         // the frame the long step lands on; 1: none, a capture of frame 1
+    bool capture1;  // frame 1 is captured between the rewind and the step
+    int jumps;
+  } cases[] = {{30, false, 1}, {30, true, 2}, {5, false, 1}, {40, false, 1}, {1, true, 1},
+               {1, true, 0}};  // the last: rewound on frame 1, which is still on screen
+  for (const auto& c : cases) {
+    const int before = media->Jumps();
+    Stop(t.ws);
+    if (c.capture1) EXPECT_EQ(ReadFrameCode(Capture(t)), 0) << c.to;
+    if (c.to > 1) StepFrames(t.ws, c.to - 1, 500);
+    ASSERT_FALSE(t.ws.m_bStepFailed) << c.to;
+    EXPECT_EQ(t.ws.m_nFrameNumber, c.to);
+    EXPECT_EQ(ReadFrameCode(Capture(t)), c.to - 1) << c.to;
+    EXPECT_EQ(media->Jumps() - before, c.jumps) << c.to << (c.capture1 ? " after a capture of frame 1" : "");
+  }
+  // Rewound twice, then stepped one frame at a time from the start.
+  Stop(t.ws);
+  Stop(t.ws);
+  EXPECT_EQ(CountFramesByStepping(t), 40);
+}
