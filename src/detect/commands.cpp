@@ -1,5 +1,6 @@
 // The detection buttons: each reads the controls, then runs its stage on the slots.
 #include "detect/detect.h"
+#include "detect/stabilize.h"
 #include "workspace/commands.h"
 
 MarkedArea CmdFindWhite(Workspace& ws) {
@@ -12,9 +13,13 @@ MarkedArea CmdFindDiff(Workspace& ws) {
   ws.UpdateData(true);
   ImageBuffer* map = FindSlot(ws, "Candidate Map");
   int px = 0, py = 0;
-  if (FindNearestSplinePoint(ws.tables.vtrSplineCoordinate, ws.m_nFrameNumber, &px, &py))
-    return FindDifferencePixels(FindSlot(ws, "Current Frame"), FindSlot(ws, "Previous Frame"), map,
-                                ws.m_nSearchWindowSize, ws.m_nDifferenceThreshold, px, py);
+  if (FindNearestSplinePoint(ws.tables.vtrSplineCoordinate, ws.m_nFrameNumber, &px, &py)) {
+    // The comparison measures the camera's motion into this frame, which places the prediction.
+    const ImageBuffer* previous = ComparedPrevious(ws);
+    SteadyToFrame(ws, ws.m_nFrameNumber, &px, &py);
+    return FindDifferencePixels(FindSlot(ws, "Current Frame"), previous, map, ws.m_nSearchWindowSize,
+                                ws.m_nDifferenceThreshold, px, py);
+  }
   if (map) ClearImage(*map);
   return {};
 }
@@ -57,16 +62,21 @@ void CmdFindCand(Workspace& ws) {
 
 void CmdCompare(Workspace& ws) {
   ws.UpdateData(true);
-  CompareCandidateWindows(FindSlot(ws, "Current Frame"), FindSlot(ws, "Previous Frame"),
+  const size_t before = ws.tables.vtrCandidateInformation.size();
+  CompareCandidateWindows(FindSlot(ws, "Current Frame"), ComparedPrevious(ws),
                           FindSlot(ws, "Candidate Map"), ws.m_nSearchWindowSize, ws.m_fWidthHeightRatio,
                           ws.m_nCompareThreshold, ws.tables.vtrCandidateInformation, ws.m_nFrameNumber,
                           ws.m_fSearchRegion, ws.m_bRefinePositions);
+  RowsToSteady(ws, ws.tables.vtrCandidateInformation, before, ws.m_nFrameNumber);
 }
 
 void CmdSelect(Workspace& ws) {
   ws.UpdateData(true);
   int px = 0, py = 0;
   if (!FindNearestSplinePoint(ws.tables.vtrSplineCoordinate, ws.m_nFrameNumber, &px, &py)) return;
+  SteadyToFrame(ws, ws.m_nFrameNumber, &px, &py);
+  const size_t before = ws.tables.vtrFineTuneNode.size();
   SelectCandidateWindow(FindSlot(ws, "Candidate Map"), ws.m_nSearchWindowSize, ws.m_fWidthHeightRatio,
                         ws.tables.vtrFineTuneNode, ws.m_nFrameNumber, px, py, ws.m_bRefinePositions);
+  RowsToSteady(ws, ws.tables.vtrFineTuneNode, before, ws.m_nFrameNumber);
 }

@@ -174,7 +174,10 @@ double SampleSceneFrame(const SampleOptions& options, int frame) {
 double SampleReleaseSeconds() { return double(kReleaseFrame - 1) * 1001.0 / 30000.0; }
 double SampleFlightSeconds() { return double(kFlightFrames - 1) * 1001.0 / 30000.0; }
 
-std::vector<BallSighting> SampleBallPath(const SampleOptions& options) {
+namespace {
+
+// The flight in the scene, before the camera moves it.
+std::vector<BallSighting> SceneBallPath(const SampleOptions& options) {
   const double ux = options.width / 320.0, uy = options.height / 240.0, scale = std::min(ux, uy);
   std::vector<BallSighting> path;
   for (int frame = 1; frame <= options.frames; ++frame) {
@@ -187,6 +190,58 @@ std::vector<BallSighting> SampleBallPath(const SampleOptions& options) {
     const double y = 185 - 4.0 * k - 0.17 * k * k;
     const double radius = 5.6 - 0.04 * k;
     path.push_back({frame, x * ux, y * uy, radius * scale});
+  }
+  return path;
+}
+
+// The foul lines from the plate and a sign on the wall with white letters.
+void DrawEdges(Painter& p) {
+  constexpr Rgb kChalk{238, 238, 232};
+  constexpr Rgb kBoard{28, 44, 110};
+  p.Capsule(212, 83, 320, 36, 1.1, kChalk);
+  p.Capsule(203, 83, 0, 44, 1.1, kChalk);
+  p.Rect(96, 192, 184, 214, kBoard);
+  // Block letters, three units thick.
+  for (int i = 0; i < 7; ++i) {
+    const double x = 100 + 12 * i;
+    p.Rect(x, 196, x + 3, 210, kChalk);
+    if (i % 2 == 0) p.Rect(x, 207, x + 9, 210, kChalk);
+    if (i % 3 == 0) p.Rect(x, 196, x + 9, 199, kChalk);
+  }
+}
+
+// The picture moved by the camera's offset; what comes into view repeats the edge.
+void MoveByCamera(ImageBuffer& picture, SampleCameraOffset offset) {
+  if (offset.x == 0 && offset.y == 0) return;
+  const ImageBuffer scene = picture;
+  const int W = picture.m_nWidth, H = picture.m_nHeight;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const uint8_t* from = scene.Pixel(std::clamp(x - offset.x, 0, W - 1), std::clamp(y - offset.y, 0, H - 1));
+      std::copy(from, from + 3, picture.Pixel(x, y));
+    }
+}
+
+}  // namespace
+
+SampleCameraOffset SampleCameraOffsetOf(const SampleOptions& options, int frame) {
+  SampleCameraOffset offset;
+  if (options.shakePixels > 0) {
+    const uint32_t range = uint32_t(options.shakePixels) + 1;
+    offset.x = int(Hash(options.shakeSeed, uint32_t(frame), 11, 0) % range);
+    offset.y = int(Hash(options.shakeSeed, uint32_t(frame), 12, 0) % range);
+  }
+  if (options.panPixelsPerFrame != 0)
+    offset.x += int(std::lround(options.panPixelsPerFrame * (frame - 1 - options.frames / 2)));
+  return offset;
+}
+
+std::vector<BallSighting> SampleBallPath(const SampleOptions& options) {
+  std::vector<BallSighting> path = SceneBallPath(options);
+  for (BallSighting& b : path) {
+    const SampleCameraOffset offset = SampleCameraOffsetOf(options, b.frame);
+    b.x += offset.x;
+    b.y += offset.y;
   }
   return path;
 }
@@ -205,8 +260,10 @@ void RenderSampleFrame(const SampleOptions& options, int frame, ImageBuffer& pic
     const BallSighting spare = SampleStaticBall(options);
     p.Disc(spare.x, spare.y, spare.radius, kBall);
   }
+  if (options.edges) DrawEdges(p);
   DrawPitcher(p, SampleSceneFrame(options, frame));
-  for (const BallSighting& ball : SampleBallPath(options))
+  for (const BallSighting& ball : SceneBallPath(options))
     if (ball.frame == frame) p.Disc(ball.x, ball.y, ball.radius, kBall);
+  MoveByCamera(picture, SampleCameraOffsetOf(options, frame));
   if (options.noise) AddNoise(picture, frame);
 }

@@ -71,6 +71,8 @@ const std::vector<Entry>& Entries() {
                   kMaxFrameStride),
       SET(Bool, m_bRefinePositions, "",
           "record a candidate at the centroid of its detected pixels instead of its window's centre"),
+      SET(Bool, m_bStabilize, "Stabilize",
+          "the camera's motion is measured and taken out of the previous frame before two frames are compared"),
       RO(String, m_strFrameRateOrigin),
       RO(Int, m_nFrameNumber), RO(Int, m_nWidth), RO(Int, m_nHeight), RO(Int, m_nMarkerThickness),
       RO(Int, m_nPictureWidth), RO(Int, m_nPictureHeight),

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,15 @@ struct PositionRect {
 PositionRect DefaultPitcherMark();
 PositionRect DefaultCatcherMark();
 PositionRect DefaultSearchRegion();
+
+// The camera's motion from the previous frame into this one: the picture moved by (dx, dy)
+// pixels (x to the right, y up), so that this frame's pixel (x, y) shows what the previous
+// frame's (x - dx, y - dy) showed. A confidence of 0 says no motion could be measured.
+struct CameraShift {
+  float dx = 0;
+  float dy = 0;
+  float confidence = 0;
+};
 
 struct ImagePoint {
   int x = 0;
@@ -96,6 +106,12 @@ struct Workspace {
   // Compare and Select record the centroid of the window's detected pixels instead of the
   // window's centre.
   bool m_bRefinePositions = false;
+  // The previous frame is brought onto the current one, taking the camera's motion out, before
+  // two frames are compared; the camera's motion into every frame so compared is kept by its
+  // frame number (cleared when a video is opened), and the result picture pastes by it.
+  bool m_bStabilize = false;
+  std::map<int, CameraShift> m_cameraMotion;
+  ImageBuffer m_stabilizedPrevious;  // the previous frame so brought, for the comparison
 
   // --- frame size and the six image slots (absent until a video is opened) ---
   int m_nWidth = 0;

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "detect/stabilize.h"
 #include "workspace/parameters.h"
 
 namespace {
@@ -28,8 +29,14 @@ Accuracy Measure(const Workspace& ws, const std::vector<BallSighting>& path, int
       b.frame = (b.frame - 1) / stride + 1;
       seen.push_back(b);
     }
+  // A node where its frame shows it (stabilised, the tables hold steady positions).
+  auto shown = [&](const CandidateRecord& node) {
+    const FrameOffset offset = SteadyOffset(ws, int(node.Frame));
+    return std::pair<double, double>(node.X + offset.dx, node.Y + offset.dy);
+  };
   auto holds = [&](const CandidateRecord& node, const BallSighting& b) {
-    return std::fabs(b.x - node.X) <= Ww / 2.0 && std::fabs(b.y - node.Y) <= N / 2.0;
+    const auto [x, y] = shown(node);
+    return std::fabs(b.x - x) <= Ww / 2.0 && std::fabs(b.y - y) <= N / 2.0;
   };
   Accuracy a;
   double offsets = 0;
@@ -40,7 +47,7 @@ Accuracy Measure(const Workspace& ws, const std::vector<BallSighting>& path, int
     for (const CandidateRecord& node : ws.tables.vtrNodeInformation)
       if (node.Frame == float(b.frame) && holds(node, b)) {
         ++a.framesFound;
-        offsets += std::hypot(node.X - b.x, node.Y - b.y);
+        offsets += std::hypot(shown(node).first - b.x, shown(node).second - b.y);
         break;
       }
   }

@@ -1,0 +1,33 @@
+// The camera's motion between two frames of a clip, and the previous frame brought onto the
+// current one with it, so that a hand-held clip's frame difference shows what moved in the scene
+// rather than the scene's every edge.
+//
+// The motion is a translation of the whole picture, found to a fraction of a pixel: a search
+// over whole pixels on a pyramid of reduced grey images, then least-squares steps on the
+// gradients at the half and the full size. Only pixels on edges of the current frame take part,
+// spread over the whole picture; a robust weight takes out those that do not follow the
+// majority (the ball, the pitcher's arm, a passing player), so the background decides as long as
+// it fills most of the picture and has edges in two directions. A rotation or a zoom is not
+// modelled: it shows as a low confidence once it moves the corners by more than about a pixel.
+#pragma once
+
+#include <vector>
+
+#include "workspace/workspace.h"
+
+// The motion that brings previous onto current (previous frame's pixel (x - dx, y - dy) shows in
+// current's (x, y)); confidence 0 when the frames differ in size, are too small (below 32 x 32),
+// or have too few edges, or edges in one direction only, to tell.
+CameraShift EstimateCameraShift(const ImageBuffer& previous, const ImageBuffer& current);
+
+// The weakest estimate the comparison still takes the motion out by.
+inline constexpr float kMinCameraConfidence = 0.25f;
+
+// out = previous moved by shift (bilinear between the four nearest pixels); where that would
+// come from outside previous, out takes current's pixel, so the frame's edges show no change.
+// Nothing happens unless previous and current have one size.
+void BringOnto(const ImageBuffer& previous, const ImageBuffer& current, CameraShift shift, ImageBuffer& out);
+
+// The median length of the motions that could be measured (confidence at least the minimum);
+// 0 when none could.
+float MedianCameraJump(const std::vector<CameraShift>& shifts);

@@ -1,0 +1,70 @@
+#include "detect/stabilize.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "detect/scan.h"
+#include "video/video.h"
+#include "workspace/commands.h"
+
+const ImageBuffer* ComparedPrevious(Workspace& ws) {
+  const ImageBuffer* previous = FindSlot(ws, "Previous Frame");
+  if (!ws.m_bStabilize) return previous;
+  const ImageBuffer* current = FindSlot(ws, "Current Frame");
+  if (!SameSize(current, previous)) return previous;
+  const CameraShift shift = EstimateCameraShift(*previous, *current);
+  ws.m_cameraMotion[ws.m_nFrameNumber] = shift;
+  if (shift.confidence < kMinCameraConfidence) return previous;
+  BringOnto(*previous, *current, shift, ws.m_stabilizedPrevious);
+  return &ws.m_stabilizedPrevious;
+}
+
+FrameOffset CameraOffset(const Workspace& ws, int from, int to) {
+  FrameOffset offset;
+  const int low = std::min(from, to), high = std::max(from, to);
+  for (auto it = ws.m_cameraMotion.upper_bound(low); it != ws.m_cameraMotion.end() && it->first <= high; ++it) {
+    if (it->second.confidence < kMinCameraConfidence) continue;
+    offset.dx += it->second.dx;
+    offset.dy += it->second.dy;
+  }
+  if (from > to) offset = {-offset.dx, -offset.dy};
+  return offset;
+}
+
+FrameOffset SteadyOffset(const Workspace& ws, int frame) {
+  return ws.m_bStabilize ? CameraOffset(ws, 1, frame) : FrameOffset{};
+}
+
+void RowsToSteady(const Workspace& ws, std::vector<CandidateRecord>& table, size_t first, int frame) {
+  const FrameOffset offset = SteadyOffset(ws, frame);
+  if (offset.dx == 0 && offset.dy == 0) return;
+  for (size_t i = first; i < table.size(); ++i) {
+    table[i].X -= offset.dx;
+    table[i].Y -= offset.dy;
+  }
+}
+
+void SteadyToFrame(const Workspace& ws, int frame, int* px, int* py) {
+  const FrameOffset offset = SteadyOffset(ws, frame);
+  // Offsets are bounded by the frames' sizes times their count; the sums stay far within int.
+  *px = int(std::clamp<double>(double(*px) + std::lround(offset.dx), -1e9, 1e9));
+  *py = int(std::clamp<double>(double(*py) + std::lround(offset.dy), -1e9, 1e9));
+}
+
+float MeasureClipShake(Workspace& ws, int pairs, int gap) {
+  if (!ws.m_bVideoOpen || !ws.m_pMedia || pairs <= 0) return 0;
+  Stop(ws);
+  ImageBuffer first, second;
+  std::vector<CameraShift> shifts;
+  for (int i = 0; i < pairs; ++i) {
+    if (!CaptureFrame(ws, first)) break;
+    StepFrames(ws, 1, 20);
+    if (ws.m_bStepFailed || !CaptureFrame(ws, second)) break;
+    shifts.push_back(EstimateCameraShift(first, second));
+    if (gap > 1) StepFrames(ws, gap - 1, 500);
+    if (ws.m_bStepFailed) break;
+  }
+  Stop(ws);
+  ws.m_bStepFailed = false;
+  return MedianCameraJump(shifts);
+}
