@@ -10,25 +10,33 @@
 
 namespace {
 
-// Grey values are r + 2g + b (0 .. 1020): a quarter of a grey level apart, with no division.
-struct Grey {
-  int w = 0, h = 0;
-  std::vector<int16_t> v;
-  int At(int x, int y) const { return v[size_t(y) * size_t(w) + size_t(x)]; }
-};
+using Grey = MotionLevel;
 
-int GreyOf(const uint8_t* p) { return p[0] + 2 * p[1] + p[2]; }
+int At(const Grey& g, int x, int y) { return g.v[size_t(y) * size_t(g.w) + size_t(x)]; }
 
-Grey HalveFrame(const ImageBuffer& frame) {
-  Grey g{frame.m_nWidth / 2, frame.m_nHeight / 2, {}};
+// The frame averaged over factor x factor blocks, in grey values r + 2g + b (0 .. 1020, a
+// quarter of a grey level apart). The bytes of a block's rows are summed as they lie, which the
+// compiler makes wide additions of; the grey mix is made once per summed pixel.
+Grey Reduce(const ImageBuffer& frame, int factor) {
+  Grey g{frame.m_nWidth / factor, frame.m_nHeight / factor, {}};
   g.v.resize(size_t(g.w) * size_t(g.h));
+  const size_t bytes = 3 * size_t(g.w) * size_t(factor);
+  std::vector<uint16_t> sums(bytes);
+  int shift = 0;  // factor is a power of two: the block's mean is a shift
+  while ((1 << shift) < factor * factor) ++shift;
   for (int y = 0; y < g.h; ++y) {
-    const uint8_t* a = frame.Pixel(0, 2 * y);
-    const uint8_t* b = frame.Pixel(0, 2 * y + 1);
+    std::fill(sums.begin(), sums.end(), uint16_t(0));
+    for (int k = 0; k < factor; ++k) {
+      const uint8_t* row = frame.Pixel(0, y * factor + k);
+      for (size_t i = 0; i < bytes; ++i) sums[i] = uint16_t(sums[i] + row[i]);
+    }
     int16_t* out = &g.v[size_t(y) * size_t(g.w)];
-    for (int x = 0; x < g.w; ++x, a += 6, b += 6)
-      out[x] = int16_t((a[0] + 2 * a[1] + a[2] + a[3] + 2 * a[4] + a[5] + b[0] + 2 * b[1] + b[2] + b[3] +
-                        2 * b[4] + b[5] + 2) >> 2);
+    for (int x = 0; x < g.w; ++x) {
+      int total = 0;
+      const uint16_t* p = &sums[3 * size_t(x) * size_t(factor)];
+      for (int k = 0; k < factor; ++k, p += 3) total += p[0] + 2 * p[1] + p[2];
+      out[x] = int16_t((total + (1 << shift >> 1)) >> shift);
+    }
   }
   return g;
 }
@@ -36,40 +44,47 @@ Grey HalveFrame(const ImageBuffer& frame) {
 Grey Halve(const Grey& in) {
   Grey g{in.w / 2, in.h / 2, {}};
   g.v.resize(size_t(g.w) * size_t(g.h));
-  for (int y = 0; y < g.h; ++y)
-    for (int x = 0; x < g.w; ++x)
-      g.v[size_t(y) * size_t(g.w) + size_t(x)] = int16_t(
-          (in.At(2 * x, 2 * y) + in.At(2 * x + 1, 2 * y) + in.At(2 * x, 2 * y + 1) + in.At(2 * x + 1, 2 * y + 1) + 2) >> 2);
+  for (int y = 0; y < g.h; ++y) {
+    const int16_t* a = &in.v[size_t(2 * y) * size_t(in.w)];
+    const int16_t* b = a + in.w;
+    int16_t* out = &g.v[size_t(y) * size_t(g.w)];
+    for (int x = 0; x < g.w; ++x) out[x] = int16_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) >> 2);
+  }
   return g;
 }
 
 // The level smoothed by [1 2 1] / 4 along rows and columns: a sharp edge then spans a few
 // pixels, so that the costs of neighbouring shifts differ and the gradients reach past a
-// pixel's step. The outermost rows and columns stay as they are.
-Grey Smooth(const Grey& in) {
+// pixel's step. The outermost rows and columns are not smoothed across.
+Grey Smooth(Grey in) {
   if (in.w < 3 || in.h < 3) return in;
-  Grey rows = in, out = in;
+  std::vector<int16_t> rows(in.v.size());
   for (int y = 0; y < in.h; ++y) {
     const int16_t* a = &in.v[size_t(y) * size_t(in.w)];
-    int16_t* o = &rows.v[size_t(y) * size_t(in.w)];
+    int16_t* o = &rows[size_t(y) * size_t(in.w)];
+    o[0] = a[0];
+    o[in.w - 1] = a[in.w - 1];
     for (int x = 1; x + 1 < in.w; ++x) o[x] = int16_t((a[x - 1] + 2 * a[x] + a[x + 1] + 2) >> 2);
   }
+  std::copy(rows.begin(), rows.begin() + in.w, in.v.begin());
+  std::copy(rows.end() - in.w, rows.end(), in.v.end() - in.w);
   for (int y = 1; y + 1 < in.h; ++y) {
-    const int16_t* a = &rows.v[size_t(y - 1) * size_t(in.w)];
+    const int16_t* a = &rows[size_t(y - 1) * size_t(in.w)];
     const int16_t* b = a + in.w;
     const int16_t* c = b + in.w;
-    int16_t* o = &out.v[size_t(y) * size_t(in.w)];
+    int16_t* o = &in.v[size_t(y) * size_t(in.w)];
     for (int x = 0; x < in.w; ++x) o[x] = int16_t((a[x] + 2 * b[x] + c[x] + 2) >> 2);
   }
-  return out;
+  return in;
 }
 
-// Half size first, then halved until the coarsest level is below 160 pixels wide: its search
-// over whole pixels reaches about a twentieth of the frame's width.
-std::vector<Grey> Pyramid(const ImageBuffer& frame) {
-  std::vector<Grey> levels{Smooth(HalveFrame(frame))};
-  while (levels.back().w >= 160 && levels.back().h >= 64) levels.push_back(Smooth(Halve(levels.back())));
-  return levels;
+// The finest level keeps at least 256 columns where the frame has them (a quarter of a
+// 1280-wide frame's, half of a 640-wide's; half of a smaller one's); the coarsest is below 160
+// columns, and its search over whole pixels reaches about a thirtieth of the frame's width.
+int FinestFactor(int width) {
+  int factor = 2;
+  while (width / (2 * factor) >= 256) factor *= 2;
+  return factor;
 }
 
 struct EdgePoint {
@@ -77,7 +92,8 @@ struct EdgePoint {
 };
 
 // The pixels of the strongest edges of the level, the best few of each of 8 x 6 cells, so that
-// every part of the picture has its say and no single long line decides alone.
+// every part of the picture has its say and no single long line decides alone. Every other
+// pixel of every other row is looked at: the cells still fill.
 std::vector<EdgePoint> EdgePoints(const Grey& g, int perCell) {
   constexpr int kCellsX = 8, kCellsY = 6;
   constexpr int kMinEdge = 24;  // six grey levels across two pixels
@@ -86,18 +102,18 @@ std::vector<EdgePoint> EdgePoints(const Grey& g, int perCell) {
     int score, x, y;
   };
   std::vector<Scored> cell;
-  // Large levels are looked at on every other pixel: the cells still fill.
-  const int step = g.w > 400 ? 2 : 1;
   for (int cy = 0; cy < kCellsY; ++cy)
     for (int cx = 0; cx < kCellsX; ++cx) {
       const int x0 = std::max(1, g.w * cx / kCellsX), x1 = std::min(g.w - 1, g.w * (cx + 1) / kCellsX);
       const int y0 = std::max(1, g.h * cy / kCellsY), y1 = std::min(g.h - 1, g.h * (cy + 1) / kCellsY);
       cell.clear();
-      for (int y = y0; y < y1; y += step)
-        for (int x = x0; x < x1; x += step) {
-          const int score = std::abs(g.At(x + 1, y) - g.At(x - 1, y)) + std::abs(g.At(x, y + 1) - g.At(x, y - 1));
+      for (int y = y0; y < y1; y += 2) {
+        const int16_t* row = &g.v[size_t(y) * size_t(g.w)];
+        for (int x = x0; x < x1; x += 2) {
+          const int score = std::abs(row[x + 1] - row[x - 1]) + std::abs(row[x + g.w] - row[x - g.w]);
           if (score >= kMinEdge) cell.push_back({score, x, y});
         }
+      }
       if (int(cell.size()) > perCell) {
         std::nth_element(cell.begin(), cell.begin() + perCell, cell.end(),
                          [](const Scored& a, const Scored& b) { return a.score > b.score; });
@@ -108,42 +124,40 @@ std::vector<EdgePoint> EdgePoints(const Grey& g, int perCell) {
   return points;
 }
 
-// Grey values of a level or of the full frame, computed where they are asked for.
-struct LevelSampler {
-  const Grey& g;
-  int Width() const { return g.w; }
-  int Height() const { return g.h; }
-  double At(int x, int y) const { return g.At(x, y); }
-};
-struct FrameSampler {
-  const ImageBuffer& f;
-  int Width() const { return f.m_nWidth; }
-  int Height() const { return f.m_nHeight; }
-  double At(int x, int y) const { return GreyOf(f.Pixel(x, y)); }
-};
+// The points of a level on the level `down` times halved below it (w x h), each pixel once.
+std::vector<EdgePoint> Coarser(const std::vector<EdgePoint>& points, int down, int w, int h) {
+  std::vector<EdgePoint> out;
+  std::vector<char> taken(size_t(w) * size_t(h), 0);
+  for (const EdgePoint& p : points) {
+    const int x = p.x >> down, y = p.y >> down;
+    if (x >= w || y >= h) continue;
+    char& seen = taken[size_t(y) * size_t(w) + size_t(x)];
+    if (!seen) out.push_back({x, y});
+    seen = 1;
+  }
+  return out;
+}
 
 // The mean truncated difference between current's points and previous's pixels (u, v) away; a
 // point whose partner lies outside counts as fully different, so that a shift gains nothing by
 // pushing the hard parts off the picture.
-template <class Sampler>
-int64_t ShiftCost(const Sampler& previous, const Sampler& current, const std::vector<EdgePoint>& points, int u, int v) {
+int64_t ShiftCost(const Grey& previous, const Grey& current, const std::vector<EdgePoint>& points, int u, int v) {
   constexpr int kCap = 80;  // twenty grey levels: the ball or a player costs no more than that
   int64_t cost = 0;
   for (const EdgePoint& p : points) {
     const int x = p.x - u, y = p.y - v;
-    if (x < 0 || y < 0 || x >= previous.Width() || y >= previous.Height()) {
+    if (unsigned(x) >= unsigned(previous.w) || unsigned(y) >= unsigned(previous.h)) {
       cost += kCap;
       continue;
     }
-    cost += std::min(kCap, int(std::abs(previous.At(x, y) - current.At(p.x, p.y))));
+    cost += std::min(kCap, std::abs(At(previous, x, y) - At(current, p.x, p.y)));
   }
   return cost;
 }
 
 // The best whole shift within reach of (u, v) on one level.
-template <class Sampler>
-void SearchShift(const Sampler& previous, const Sampler& current, const std::vector<EdgePoint>& points, int reach,
-                 int* u, int* v) {
+void SearchShift(const Grey& previous, const Grey& current, const std::vector<EdgePoint>& points, int reach, int* u,
+                 int* v) {
   int64_t best = INT64_MAX;
   int bu = *u, bv = *v;
   for (int dv = -reach; dv <= reach; ++dv)
@@ -159,6 +173,14 @@ void SearchShift(const Sampler& previous, const Sampler& current, const std::vec
   *u = bu;
   *v = bv;
 }
+
+// Grey values of a level, for the fractions.
+struct LevelSampler {
+  const Grey& g;
+  int Width() const { return g.w; }
+  int Height() const { return g.h; }
+  double At(int x, int y) const { return ::At(g, x, y); }
+};
 
 template <class Sampler>
 bool Bilinear(const Sampler& s, double x, double y, double* value) {
@@ -197,7 +219,7 @@ Refined RefineShift(const Sampler& previous, const Sampler& current, const std::
   std::vector<double> residual(usable.size()), magnitudes;
   std::vector<char> inside(usable.size());
   double hxx = 0, hxy = 0, hyy = 0, weights = 0, inliers = 0, counted = 0;
-  for (int iteration = 0; iteration < 20; ++iteration) {
+  for (int iteration = 0; iteration < 12; ++iteration) {
     magnitudes.clear();
     for (size_t i = 0; i < usable.size(); ++i) {
       double value = 0;
@@ -235,7 +257,7 @@ Refined RefineShift(const Sampler& previous, const Sampler& current, const std::
     // A step of more than a pixel means the start was not near enough for the gradients to hold.
     out.dx += std::clamp(sx, -1.0, 1.0);
     out.dy += std::clamp(sy, -1.0, 1.0);
-    if (iteration >= 3 && std::fabs(sx) < 0.002 && std::fabs(sy) < 0.002) break;
+    if (iteration >= 3 && std::fabs(sx) < 0.004 && std::fabs(sy) < 0.004) break;
   }
   // The weakest direction's mean squared gradient: edges in one direction only cannot tell the
   // motion along them.
@@ -248,27 +270,57 @@ Refined RefineShift(const Sampler& previous, const Sampler& current, const std::
 
 }  // namespace
 
-CameraShift EstimateCameraShift(const ImageBuffer& previous, const ImageBuffer& current) {
-  if (!SameSize(&previous, &current) || previous.m_nWidth < 32 || previous.m_nHeight < 32) return {};
-  const std::vector<Grey> before = Pyramid(previous), after = Pyramid(current);
+uint64_t FrameFingerprint(const ImageBuffer& frame) {
+  uint64_t h = 0xcbf29ce484222325ULL ^ (uint64_t(uint32_t(frame.m_nWidth)) << 32 | uint32_t(frame.m_nHeight));
+  const size_t n = frame.bytes.size();
+  const size_t step = std::max<size_t>(1, n / 8192) | 1;
+  for (size_t i = 0; i < n; i += step) h = (h ^ frame.bytes[i]) * 0x100000001b3ULL;
+  return h;
+}
+
+MotionFrame PrepareMotionFrame(const ImageBuffer& frame) {
+  MotionFrame m;
+  if (!IsWhole(&frame) || frame.m_nWidth < 32 || frame.m_nHeight < 32) return m;
+  m.width = frame.m_nWidth;
+  m.height = frame.m_nHeight;
+  m.factor = FinestFactor(frame.m_nWidth);
+  m.fingerprint = FrameFingerprint(frame);
+  m.levels.push_back(Smooth(Reduce(frame, m.factor)));
+  while (m.levels.back().w >= 160 && m.levels.back().h >= 64) m.levels.push_back(Smooth(Halve(m.levels.back())));
+  return m;
+}
+
+CameraShift EstimateCameraShift(const MotionFrame& before, const MotionFrame& after) {
+  if (before.levels.empty() || before.width != after.width || before.height != after.height ||
+      before.factor != after.factor || before.levels.size() != after.levels.size())
+    return {};
+  // The edges of the finest level serve every level: on a coarser one they are still near edges.
+  const std::vector<EdgePoint> points = EdgePoints(after.levels[0], 24);
   // Whole pixels, coarsest level first: a wide search there, then one pixel each way on every
   // finer level.
   int u = 0, v = 0;
-  for (size_t i = before.size(); i-- > 0;) {
-    const bool coarsest = i + 1 == before.size();
-    const std::vector<EdgePoint> points = EdgePoints(after[i], coarsest ? 24 : 40);
+  for (size_t i = before.levels.size(); i-- > 0;) {
+    const bool coarsest = i + 1 == before.levels.size();
     u *= 2;
     v *= 2;
-    SearchShift(LevelSampler{before[i]}, LevelSampler{after[i]}, points, coarsest ? 4 : 1, &u, &v);
+    const MotionLevel& level = after.levels[i];
+    SearchShift(before.levels[i], level, i ? Coarser(points, int(i), level.w, level.h) : points, coarsest ? 3 : 1, &u,
+                &v);
   }
-  // The fraction on the half size, whose pixels average two by two: gradients there hold over
-  // the whole of a pixel's step, where a sharp edge at full size has them only at the edge.
-  const Refined half = RefineShift(LevelSampler{before[0]}, LevelSampler{after[0]}, EdgePoints(after[0], 80), u, v);
-  if (half.confidence <= 0) return {};
-  return {float(2 * half.dx), float(2 * half.dy), float(half.confidence)};
+  // The fraction on the finest level, whose pixels average the frame's: gradients there hold
+  // over the whole of a pixel's step, where a sharp edge at full size has them only at the edge.
+  const Refined fine = RefineShift(LevelSampler{before.levels[0]}, LevelSampler{after.levels[0]}, points, u, v);
+  if (fine.confidence <= 0) return {};
+  return {float(before.factor * fine.dx), float(before.factor * fine.dy), float(fine.confidence)};
 }
 
-void BringOnto(const ImageBuffer& previous, const ImageBuffer& current, CameraShift shift, ImageBuffer& out) {
+CameraShift EstimateCameraShift(const ImageBuffer& previous, const ImageBuffer& current) {
+  if (!SameSize(&previous, &current)) return {};
+  return EstimateCameraShift(PrepareMotionFrame(previous), PrepareMotionFrame(current));
+}
+
+void BringOnto(const ImageBuffer& previous, const ImageBuffer& current, CameraShift shift, ImageBuffer& out, int x0,
+               int x1, int y0, int y1) {
   if (!SameSize(&previous, &current)) return;
   const int W = previous.m_nWidth, H = previous.m_nHeight;
   if (out.m_nWidth != W || out.m_nHeight != H || out.bytes.size() != previous.bytes.size()) out = ImageBuffer(W, H);
@@ -281,9 +333,9 @@ void BringOnto(const ImageBuffer& previous, const ImageBuffer& current, CameraSh
   const int ix = int(std::floor(shift.dx)), iy = int(std::floor(shift.dy));
   const int ax = int(std::lround((shift.dx - ix) * 256)), ay = int(std::lround((shift.dy - iy) * 256));
   const int w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
-  // Columns and rows whose four source pixels all lie inside previous.
-  const int xFrom = std::clamp(ix + 1, 0, W), xTo = std::clamp(W + ix, 0, W);
-  const int yFrom = std::clamp(iy + 1, 0, H), yTo = std::clamp(H + iy, 0, H);
+  // Columns and rows asked for whose four source pixels all lie inside previous.
+  const int xFrom = std::clamp(std::max(x0, ix + 1), 0, W), xTo = std::clamp(std::min(x1, W + ix), 0, W);
+  const int yFrom = std::clamp(std::max(y0, iy + 1), 0, H), yTo = std::clamp(std::min(y1, H + iy), 0, H);
   for (int y = 0; y < H; ++y) {
     uint8_t* o = out.Pixel(0, y);
     if (y < yFrom || y >= yTo || xFrom >= xTo) {
@@ -294,13 +346,14 @@ void BringOnto(const ImageBuffer& previous, const ImageBuffer& current, CameraSh
     std::memcpy(o + 3 * size_t(xTo), current.Pixel(xTo, y), 3 * size_t(W - xTo));
     // Row y - iy with weight 1 - ay and row y - iy - 1 with weight ay (which is only read when ay
     // is not 0, as is column x - ix - 1 with ax).
-    const uint8_t* r0 = previous.Pixel(0, y - iy);
-    const uint8_t* r1 = previous.Pixel(0, std::max(0, y - iy - 1));
-    for (int x = xFrom; x < xTo; ++x) {
-      const size_t a = 3 * size_t(x - ix), b = ax ? a - 3 : a;
-      for (int c = 0; c < 3; ++c)
-        o[3 * x + c] = uint8_t((w00 * r0[a + c] + w10 * r0[b + c] + w01 * r1[a + c] + w11 * r1[b + c] + 32768) >> 16);
-    }
+    // Byte i of the output row reads byte i - 3 ix of the source rows (and the pixel before):
+    // one run of bytes, which the compiler widens.
+    const uint8_t* r0 = previous.Pixel(0, y - iy) - 3 * ptrdiff_t(ix);
+    const uint8_t* r1 = previous.Pixel(0, std::max(0, y - iy - 1)) - 3 * ptrdiff_t(ix);
+    const ptrdiff_t left = ax ? 3 : 0;
+    for (ptrdiff_t i = 3 * ptrdiff_t(xFrom), end = 3 * ptrdiff_t(xTo); i < end; ++i)
+      o[i] = uint8_t((uint32_t(w00) * r0[i] + uint32_t(w10) * r0[i - left] + uint32_t(w01) * r1[i] +
+                      uint32_t(w11) * r1[i - left] + 32768u) >> 16);
   }
 }
 

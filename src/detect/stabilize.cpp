@@ -7,15 +7,28 @@
 #include "video/video.h"
 #include "workspace/commands.h"
 
-const ImageBuffer* ComparedPrevious(Workspace& ws) {
+CameraShift MeasureCameraMotion(Workspace& ws) {
+  if (!ws.m_bStabilize) return {};
   const ImageBuffer* previous = FindSlot(ws, "Previous Frame");
-  if (!ws.m_bStabilize) return previous;
   const ImageBuffer* current = FindSlot(ws, "Current Frame");
-  if (!SameSize(current, previous)) return previous;
-  const CameraShift shift = EstimateCameraShift(*previous, *current);
+  if (!SameSize(current, previous)) return {};
+  // The previous frame was the current one last time: its reduction is kept.
+  MotionFrame before = ws.m_motionFrame.fingerprint == FrameFingerprint(*previous) &&
+                               ws.m_motionFrame.width == previous->m_nWidth &&
+                               ws.m_motionFrame.height == previous->m_nHeight
+                           ? std::move(ws.m_motionFrame)
+                           : PrepareMotionFrame(*previous);
+  ws.m_motionFrame = PrepareMotionFrame(*current);
+  const CameraShift shift = EstimateCameraShift(before, ws.m_motionFrame);
   ws.m_cameraMotion[ws.m_nFrameNumber] = shift;
-  if (shift.confidence < kMinCameraConfidence) return previous;
-  BringOnto(*previous, *current, shift, ws.m_stabilizedPrevious);
+  return shift;
+}
+
+const ImageBuffer* ComparedPrevious(Workspace& ws, CameraShift shift, int x0, int x1, int y0, int y1) {
+  const ImageBuffer* previous = FindSlot(ws, "Previous Frame");
+  const ImageBuffer* current = FindSlot(ws, "Current Frame");
+  if (!ws.m_bStabilize || shift.confidence < kMinCameraConfidence || !SameSize(current, previous)) return previous;
+  BringOnto(*previous, *current, shift, ws.m_stabilizedPrevious, x0, x1, y0, y1);
   return &ws.m_stabilizedPrevious;
 }
 

@@ -4,10 +4,15 @@
 
 #include "detect/camera_motion.h"
 
+// With m_bStabilize, the camera's motion from "Previous Frame" into "Current Frame", kept under
+// the current frame's number (for the steady positions and the result picture); nothing, and a
+// confidence of 0, without it or without the two slots.
+CameraShift MeasureCameraMotion(Workspace& ws);
 // The frame "Current Frame" is compared with: "Previous Frame", or with m_bStabilize that frame
-// brought onto the current one, the motion kept under the current frame's number. A motion too
-// uncertain to take out leaves "Previous Frame" as it is. Null when a slot is missing.
-const ImageBuffer* ComparedPrevious(Workspace& ws);
+// brought onto the current one by shift over the columns [x0, x1) and rows [y0, y1), the part
+// the comparison reads. A motion too uncertain to take out leaves "Previous Frame" as it is.
+// Null when a slot is missing.
+const ImageBuffer* ComparedPrevious(Workspace& ws, CameraShift shift, int x0, int x1, int y0, int y1);
 
 // Where a point of frame `from` lies in frame `to`, by the motions kept (a frame without one
 // counts as still): the sum of the motions into the frames after `from` up to `to`.

@@ -44,6 +44,21 @@ struct CameraShift {
   float confidence = 0;
 };
 
+// A frame reduced for the camera-motion estimate: grey images (r + 2g + b), the finest first,
+// whose pixels are factor x factor of the frame's, and a fingerprint of the frame's bytes.
+struct MotionLevel {
+  int w = 0;
+  int h = 0;
+  std::vector<int16_t> v;
+};
+struct MotionFrame {
+  int width = 0;
+  int height = 0;
+  int factor = 0;
+  uint64_t fingerprint = 0;
+  std::vector<MotionLevel> levels;
+};
+
 struct ImagePoint {
   int x = 0;
   int y = 0;
@@ -112,6 +127,8 @@ struct Workspace {
   bool m_bStabilize = false;
   std::map<int, CameraShift> m_cameraMotion;
   ImageBuffer m_stabilizedPrevious;  // the previous frame so brought, for the comparison
+  // The last current frame reduced for the estimate: next time it is the previous one.
+  MotionFrame m_motionFrame;
 
   // --- frame size and the six image slots (absent until a video is opened) ---
   int m_nWidth = 0;
