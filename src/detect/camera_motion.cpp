@@ -334,8 +334,9 @@ void BringOnto(const ImageBuffer& previous, const ImageBuffer& current, CameraSh
   const int ax = int(std::lround((shift.dx - ix) * 256)), ay = int(std::lround((shift.dy - iy) * 256));
   const int w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
   // Columns and rows asked for whose four source pixels all lie inside previous.
-  const int xFrom = std::clamp(std::max(x0, ix + 1), 0, W), xTo = std::clamp(std::min(x1, W + ix), 0, W);
-  const int yFrom = std::clamp(std::max(y0, iy + 1), 0, H), yTo = std::clamp(std::min(y1, H + iy), 0, H);
+  // (The pixel before is read only with a weight on it.)
+  const int xFrom = std::clamp(std::max(x0, ax ? ix + 1 : ix), 0, W), xTo = std::clamp(std::min(x1, W + ix), 0, W);
+  const int yFrom = std::clamp(std::max(y0, ay ? iy + 1 : iy), 0, H), yTo = std::clamp(std::min(y1, H + iy), 0, H);
   for (int y = 0; y < H; ++y) {
     uint8_t* o = out.Pixel(0, y);
     if (y < yFrom || y >= yTo || xFrom >= xTo) {

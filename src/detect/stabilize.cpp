@@ -7,6 +7,12 @@
 #include "video/video.h"
 #include "workspace/commands.h"
 
+namespace {
+
+constexpr float kStillCamera = 0.05f;
+
+}  // namespace
+
 CameraShift MeasureCameraMotion(Workspace& ws) {
   if (!ws.m_bStabilize) return {};
   const ImageBuffer* previous = FindSlot(ws, "Previous Frame");
@@ -19,7 +25,10 @@ CameraShift MeasureCameraMotion(Workspace& ws) {
                            ? std::move(ws.m_motionFrame)
                            : PrepareMotionFrame(*previous);
   ws.m_motionFrame = PrepareMotionFrame(*current);
-  const CameraShift shift = EstimateCameraShift(before, ws.m_motionFrame);
+  CameraShift shift = EstimateCameraShift(before, ws.m_motionFrame);
+  // Below a twentieth of a pixel the estimate measures its own noise: the camera stands still,
+  // and a still clip's tables stay exactly those it has without stabilisation.
+  if (std::fabs(shift.dx) < kStillCamera && std::fabs(shift.dy) < kStillCamera) shift.dx = shift.dy = 0;
   ws.m_cameraMotion[ws.m_nFrameNumber] = shift;
   return shift;
 }
@@ -27,7 +36,9 @@ CameraShift MeasureCameraMotion(Workspace& ws) {
 const ImageBuffer* ComparedPrevious(Workspace& ws, CameraShift shift, int x0, int x1, int y0, int y1) {
   const ImageBuffer* previous = FindSlot(ws, "Previous Frame");
   const ImageBuffer* current = FindSlot(ws, "Current Frame");
-  if (!ws.m_bStabilize || shift.confidence < kMinCameraConfidence || !SameSize(current, previous)) return previous;
+  if (!ws.m_bStabilize || shift.confidence < kMinCameraConfidence || !SameSize(current, previous) ||
+      (shift.dx == 0 && shift.dy == 0))
+    return previous;
   BringOnto(*previous, *current, shift, ws.m_stabilizedPrevious, x0, x1, y0, y1);
   return &ws.m_stabilizedPrevious;
 }
@@ -67,7 +78,7 @@ void SteadyToFrame(const Workspace& ws, int frame, int* px, int* py) {
 float MeasureClipShake(Workspace& ws, int pairs, int gap) {
   if (!ws.m_bVideoOpen || !ws.m_pMedia || pairs <= 0) return 0;
   Stop(ws);
-  ImageBuffer first, second;
+  ImageBuffer first(ws.m_nWidth, ws.m_nHeight), second(ws.m_nWidth, ws.m_nHeight);
   std::vector<CameraShift> shifts;
   for (int i = 0; i < pairs; ++i) {
     if (!CaptureFrame(ws, first)) break;

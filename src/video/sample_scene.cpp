@@ -231,8 +231,12 @@ SampleCameraOffset SampleCameraOffsetOf(const SampleOptions& options, int frame)
     offset.x = int(Hash(options.shakeSeed, uint32_t(frame), 11, 0) % range);
     offset.y = int(Hash(options.shakeSeed, uint32_t(frame), 12, 0) % range);
   }
-  if (options.panPixelsPerFrame != 0)
-    offset.x += int(std::lround(options.panPixelsPerFrame * (frame - 1 - options.frames / 2)));
+  if (options.panPixelsPerFrame != 0) {
+    // The flight's middle frame stays where the still camera shows it.
+    const std::vector<BallSighting> flight = SceneBallPath(options);
+    const int middle = flight.empty() ? 1 : flight[flight.size() / 2].frame;
+    offset.x += int(std::lround(options.panPixelsPerFrame * (frame - middle)));
+  }
   return offset;
 }
 

@@ -68,3 +68,105 @@ TEST(CameraMotion, KnownMotionsAreMeasuredToAQuarterPixel) {
     EXPECT_LE(*std::max_element(errors.begin(), errors.end()), 1.0) << c.name;
   }
 }
+
+namespace {
+
+ImageBuffer Uniform(int W, int H, uint8_t value) {
+  ImageBuffer image(W, H);
+  std::fill(image.bytes.begin(), image.bytes.end(), value);
+  return image;
+}
+
+// Bytes from a hash: no two neighbouring pixels alike.
+ImageBuffer Speckled(int W, int H, uint32_t seed) {
+  ImageBuffer image(W, H);
+  for (size_t i = 0; i < image.bytes.size(); ++i) image.bytes[i] = uint8_t((uint32_t(i) * 2654435761u ^ seed) >> 13);
+  return image;
+}
+
+ImageBuffer SampleFrame(int frame, int W = 320, int H = 240) {
+  SampleOptions sample;
+  sample.width = W;
+  sample.height = H;
+  sample.edges = true;
+  ImageBuffer image(W, H);
+  RenderSampleFrame(sample, frame, image);
+  return image;
+}
+
+}  // namespace
+
+TEST(CameraMotion, FramesThatCannotTellGiveNoConfidence) {
+  ImageBuffer stripes(320, 240);
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) std::fill_n(stripes.Pixel(x, y), 3, uint8_t((y / 6) % 2 ? 200 : 40));
+  struct Case {
+    const char* name;
+    ImageBuffer previous, current;
+  } const cases[] = {
+      {"sizes differ", SampleFrame(10), SampleFrame(10, 322, 240)},
+      {"too small", Uniform(31, 31, 9), Uniform(31, 31, 9)},
+      {"no edges", Uniform(320, 240, 128), Uniform(320, 240, 128)},
+      {"edges in one direction", stripes, stripes},
+      {"empty", ImageBuffer(), ImageBuffer()},
+  };
+  for (const Case& c : cases) EXPECT_LT(EstimateCameraShift(c.previous, c.current).confidence, kMinCameraConfidence) << c.name;
+}
+
+// The pitcher's arm and the ball move between these frames; the camera does not.
+TEST(CameraMotion, WhatMovesInTheSceneDoesNotMoveTheCamera) {
+  for (int frame : {16, 22, 27}) {
+    const CameraShift shift = EstimateCameraShift(SampleFrame(frame - 1), SampleFrame(frame));
+    EXPECT_GE(shift.confidence, kMinCameraConfidence) << frame;
+    EXPECT_LT(std::hypot(shift.dx, shift.dy), 0.05) << frame;
+  }
+  const ImageBuffer same = SampleFrame(30, 1280, 720);
+  const CameraShift still = EstimateCameraShift(same, same);
+  EXPECT_EQ(still.dx, 0);
+  EXPECT_EQ(still.dy, 0);
+  EXPECT_GT(still.confidence, 0.9f);
+}
+
+TEST(CameraMotion, BringOntoMovesThePreviousFrameWithinTheAreaAndTakesTheCurrentElsewhere) {
+  const int W = 40, H = 30;
+  const ImageBuffer previous = Speckled(W, H, 1), current = Speckled(W, H, 2);
+  struct Case {
+    float dx, dy;
+    int x0, x1, y0, y1;
+  } const cases[] = {{3, -2, 0, W, 0, H}, {-5, 4, 10, 25, 5, 20}, {0, 0, -100, 100, -100, 100}, {7, 7, 20, 10, 0, H}};
+  for (const Case& c : cases) {
+    ImageBuffer out;
+    BringOnto(previous, current, {c.dx, c.dy, 1}, out, c.x0, c.x1, c.y0, c.y1);
+    ASSERT_EQ(out.bytes.size(), current.bytes.size());
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        const int sx = x - int(c.dx), sy = y - int(c.dy);
+        const bool moved = x >= c.x0 && x < c.x1 && y >= c.y0 && y < c.y1 && previous.Contains(sx, sy);
+        const uint8_t* want = moved ? previous.Pixel(sx, sy) : current.Pixel(x, y);
+        ASSERT_TRUE(std::equal(want, want + 3, out.Pixel(x, y))) << c.dx << "," << c.dy << " at " << x << "," << y;
+      }
+  }
+  // Half a pixel: the mean of the two neighbours, rounded.
+  ImageBuffer out;
+  BringOnto(previous, current, {0.5f, 0, 1}, out, 0, W, 0, H);
+  EXPECT_EQ(out.Pixel(10, 10)[0], (previous.Pixel(9, 10)[0] + previous.Pixel(10, 10)[0] + 1) / 2);
+  // A motion the size of the frame, or none that is a number, leaves nothing of the previous frame.
+  for (float dx : {float(W), -1e30f, NAN}) {
+    BringOnto(previous, current, {dx, 0, 1}, out, 0, W, 0, H);
+    EXPECT_EQ(out.bytes, current.bytes) << dx;
+  }
+}
+
+TEST(CameraMotion, MedianJumpCountsTheMotionsThatCouldBeMeasured) {
+  struct Case {
+    std::vector<CameraShift> shifts;
+    float median;
+  } const cases[] = {
+      {{}, 0},
+      {{{3, 4, 1}}, 5},
+      {{{3, 4, 1}, {0, 1, 0.9f}, {6, 8, 0.1f}}, 3},  // the uncertain one is left out
+      {{{0, 1, 1}, {0, 2, 1}, {0, 9, 1}}, 2},
+      {{{30, 40, 0}}, 0},
+  };
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(MedianCameraJump(c.shifts), c.median);
+}
