@@ -11,19 +11,20 @@
 
 namespace {
 
-// The sample drawn at four times the size, with the camera's offsets in quarter pixels of the
-// clip, and averaged down over 4 x 4 blocks: motions in quarter pixels, as a real sensor blurs.
-ImageBuffer QuarterPixelFrame(const SampleOptions& fine, int frame) {
+// The sample drawn at k times the size, with the camera's offsets in k-ths of a pixel of the
+// clip, and averaged down over k x k blocks: motions in fractions of a pixel, as a real sensor
+// blurs them.
+ImageBuffer FractionalFrame(const SampleOptions& fine, int frame, int k) {
   ImageBuffer big(fine.width, fine.height);
   RenderSampleFrame(fine, frame, big);
-  ImageBuffer small(fine.width / 4, fine.height / 4);
+  ImageBuffer small(fine.width / k, fine.height / k);
   for (int y = 0; y < small.m_nHeight; ++y)
     for (int x = 0; x < small.m_nWidth; ++x)
       for (int c = 0; c < 3; ++c) {
         int sum = 0;
-        for (int j = 0; j < 4; ++j)
-          for (int i = 0; i < 4; ++i) sum += big.Pixel(4 * x + i, 4 * y + j)[c];
-        small.Pixel(x, y)[c] = uint8_t((sum + 8) / 16);
+        for (int j = 0; j < k; ++j)
+          for (int i = 0; i < k; ++i) sum += big.Pixel(k * x + i, k * y + j)[c];
+        small.Pixel(x, y)[c] = uint8_t((sum + k * k / 2) / (k * k));
       }
   return small;
 }
@@ -38,26 +39,29 @@ double Median(std::vector<double> v) {
 TEST(CameraMotion, KnownMotionsAreMeasuredToAQuarterPixel) {
   struct Case {
     const char* name;
-    int shakeQuarters;  // jumps of up to this many quarter pixels
-    double panQuarters;
+    int k;             // the clip is 1280 / k pixels wide, its motions in k-ths of a pixel
+    int shake;         // jumps of up to this many k-ths of a pixel
+    double pan;        // k-ths of a pixel a frame
     bool noise;
-  } const cases[] = {{"jumps of 2 px", 8, 0, false}, {"jumps of 4 px", 16, 0, true}, {"jumps of 8 px", 32, 0, false},
-                     {"pan of 1 px", 0, 4, false},  {"pan of 1.25 px", 0, 5, true}};
+  } const cases[] = {{"320 x 240, jumps of 2 px", 4, 8, 0, false}, {"320 x 240, jumps of 4 px", 4, 16, 0, true},
+                     {"320 x 240, jumps of 8 px", 4, 32, 0, false}, {"320 x 240, pan of 1 px", 4, 0, 4, false},
+                     {"320 x 240, pan of 1.25 px", 4, 0, 5, true},  {"640 x 480, jumps of 4 px", 2, 8, 0, true},
+                     {"640 x 480, jumps of 16 px", 2, 32, 0, false}, {"640 x 480, pan of 2.5 px", 2, 0, 5, false}};
   for (const Case& c : cases) {
     SampleOptions fine;
     fine.width = 1280;
     fine.height = 960;
     fine.edges = true;
     fine.noise = c.noise;
-    fine.shakePixels = c.shakeQuarters;
-    fine.panPixelsPerFrame = c.panQuarters;
+    fine.shakePixels = c.shake;
+    fine.panPixelsPerFrame = c.pan;
     std::vector<double> errors;
-    ImageBuffer previous = QuarterPixelFrame(fine, 17);
+    ImageBuffer previous = FractionalFrame(fine, 17, c.k);
     for (int frame = 18; frame <= 40; ++frame) {
-      const ImageBuffer current = QuarterPixelFrame(fine, frame);
+      const ImageBuffer current = FractionalFrame(fine, frame, c.k);
       const CameraShift shift = EstimateCameraShift(previous, current);
       const SampleCameraOffset a = SampleCameraOffsetOf(fine, frame - 1), b = SampleCameraOffsetOf(fine, frame);
-      const double tx = (b.x - a.x) / 4.0, ty = (b.y - a.y) / 4.0;
+      const double tx = double(b.x - a.x) / c.k, ty = double(b.y - a.y) / c.k;
       errors.push_back(std::hypot(shift.dx - tx, shift.dy - ty));
       EXPECT_GE(shift.confidence, kMinCameraConfidence) << c.name << " frame " << frame;
       previous = current;
