@@ -14,6 +14,7 @@
 
 #include "app/analyze.h"
 #include "app/trajectory_plot.h"
+#include "detect/stabilize.h"
 #include "trace/trace.h"
 #include "workspace/commands.h"
 #include "workspace/files.h"
@@ -156,6 +157,8 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   o["frame_rate"] = Figure(ws.m_fFrameRate);
   o["frame_stride"] = ws.m_nFrameStride;
   o["frame_rate_origin"] = Text(ws.m_strFrameRateOrigin);
+  o["stabilize"] = ws.m_bStabilize;
+  o["camera_shake_px"] = ws.m_bStabilize ? Figure(CameraShakeOfPass(ws)) : null;
   o["candidates"] = qint64(t.vtrCandidateInformation.size());
   o["nodes"] = qint64(t.vtrNodeInformation.size());
   o["first_frame"] = t.vtrNodeInformation.empty() ? null : Figure(t.vtrNodeInformation.front().Frame);

@@ -75,6 +75,12 @@ void SteadyToFrame(const Workspace& ws, int frame, int* px, int* py) {
   *py = int(std::clamp<double>(double(*py) + std::lround(offset.dy), -1e9, 1e9));
 }
 
+float CameraShakeOfPass(const Workspace& ws) {
+  std::vector<CameraShift> shifts;
+  for (const auto& [frame, shift] : ws.m_cameraMotion) shifts.push_back(shift);
+  return MedianCameraJump(shifts);
+}
+
 float MeasureClipShake(Workspace& ws, int pairs, int gap) {
   if (!ws.m_bVideoOpen || !ws.m_pMedia || pairs <= 0) return 0;
   Stop(ws);

@@ -32,6 +32,9 @@ void RowsToSteady(const Workspace& ws, std::vector<CandidateRecord>& table, size
 // A steady point (the spline's prediction) where frame `frame` shows it, to the nearest pixel.
 void SteadyToFrame(const Workspace& ws, int frame, int* px, int* py);
 
+// The median frame-to-frame motion, in pixels, of the motions kept (those of the last passes).
+float CameraShakeOfPass(const Workspace& ws);
+
 // The shake of the open clip: the median frame-to-frame motion, in pixels, over up to `pairs`
 // pairs of neighbouring frames taken `gap` frames apart from frame 1 on. The video is left on
 // frame 1 (as after Stop); 0 without a video or when no motion could be measured.

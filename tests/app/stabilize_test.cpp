@@ -64,6 +64,33 @@ TEST(Stabilize, ShakenAndPanningClipsAreFoundAsWellAsAStillOne) {
 }
 
 
+// The summary says whether the analysis was stabilised and how much the camera shook.
+TEST(Stabilize, TheSummarySaysSoAndGivesTheShake) {
+  struct Case {
+    const char* on;
+    SampleOptions sample;
+    const char* stabilize;
+    double low, high;  // camera_shake_px; NaN for null
+  } const cases[] = {{"0", Shaken(kClips[2], 1), "false", NAN, NAN},
+                     {"1", Shaken(kClips[2], 1), "true", 2, 5},
+                     {"1", SampleOptions{}, "true", 0, 0}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(AnalyseSample(c.sample, dir, {{"m_bStabilize", c.on}}).code, 0);
+    const std::string summary = ReadFile(dir.File("out/summary.json"));
+    EXPECT_NE(summary.find(std::string("\"stabilize\": ") + c.stabilize), std::string::npos) << summary;
+    const size_t at = summary.find("\"camera_shake_px\": ");
+    ASSERT_NE(at, std::string::npos);
+    if (std::isnan(c.low)) {
+      EXPECT_EQ(summary.compare(at + 19, 4, "null"), 0) << summary;
+    } else {
+      const double shake = std::strtod(summary.c_str() + at + 19, nullptr);
+      EXPECT_GE(shake, c.low);
+      EXPECT_LE(shake, c.high);
+    }
+  }
+}
+
 // On a still clip the motion is nil and stabilisation changes no table.
 TEST(Stabilize, AStillClipGivesTheSameTablesEitherWay) {
   const SampleOptions sample;
