@@ -70,8 +70,10 @@ void BM_BringOnto(benchmark::State& state) {
   }
 }
 
-// The detection of one analysis step; with stabilisation on, Compare measures the motion and
-// brings the previous frame onto the current one first.
+// The detection of one analysis step as a pass makes it, the two frames taking turns as the
+// previous and the current one; with stabilisation on, Compare measures the motion (the
+// previous frame's reduction kept from the step before) and brings the previous frame onto the
+// current one where it compares them.
 void BM_DetectionStep(benchmark::State& state) {
   const int W = int(state.range(0)), H = int(state.range(1));
   FramePair pair = PitchPair(W, H);
@@ -91,6 +93,7 @@ void BM_DetectionStep(benchmark::State& state) {
     CmdFindCand(ws);
     CmdCompare(ws);
     benchmark::DoNotOptimize(ws.m_pCandidateMap->bytes.data());
+    std::swap(ws.m_pPreviousFrame->bytes, ws.m_pCurrentFrame->bytes);
   }
   state.counters["candidates"] = double(ws.tables.vtrCandidateInformation.size());
 }

@@ -319,6 +319,20 @@ CameraShift EstimateCameraShift(const ImageBuffer& previous, const ImageBuffer& 
   return EstimateCameraShift(PrepareMotionFrame(previous), PrepareMotionFrame(current));
 }
 
+namespace {
+
+struct Weights {
+  uint16_t w00, w10, w01, w11;
+};
+
+void BlendRow(uint8_t* __restrict out, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, size_t n,
+              Weights w) {
+  for (size_t i = 0; i < n; ++i)
+    out[i] = uint8_t(uint16_t(w.w00 * a[i] + w.w10 * b[i] + w.w01 * c[i] + w.w11 * d[i] + 128) >> 8);
+}
+
+}  // namespace
+
 void BringOnto(const ImageBuffer& previous, const ImageBuffer& current, CameraShift shift, ImageBuffer& out, int x0,
                int x1, int y0, int y1) {
   if (!SameSize(&previous, &current)) return;
@@ -329,10 +343,13 @@ void BringOnto(const ImageBuffer& previous, const ImageBuffer& current, CameraSh
     return;
   }
   // Source pixel (x - dx, y - dy) lies between columns x - ix - 1 and x - ix with weight ax on
-  // the first, and rows likewise: weights in 256ths, the same for every pixel.
+  // the first, and rows likewise, the same weights for every pixel.
   const int ix = int(std::floor(shift.dx)), iy = int(std::floor(shift.dy));
-  const int ax = int(std::lround((shift.dx - ix) * 256)), ay = int(std::lround((shift.dy - iy) * 256));
-  const int w00 = (256 - ax) * (256 - ay), w10 = ax * (256 - ay), w01 = (256 - ax) * ay, w11 = ax * ay;
+  // Sixteenths of a pixel each way: the four weights then sum to 256 and the blend of a byte
+  // stays within 16 bits, which the compiler widens over many bytes at once.
+  int ax = int(std::lround((shift.dx - ix) * 16)), ay = int(std::lround((shift.dy - iy) * 16));
+  const uint16_t w00 = uint16_t((16 - ax) * (16 - ay)), w10 = uint16_t(ax * (16 - ay)), w01 = uint16_t((16 - ax) * ay),
+                 w11 = uint16_t(ax * ay);
   // Columns and rows asked for whose four source pixels all lie inside previous.
   // (The pixel before is read only with a weight on it.)
   const int xFrom = std::clamp(std::max(x0, ax ? ix + 1 : ix), 0, W), xTo = std::clamp(std::min(x1, W + ix), 0, W);
@@ -351,10 +368,9 @@ void BringOnto(const ImageBuffer& previous, const ImageBuffer& current, CameraSh
     // one run of bytes, which the compiler widens.
     const uint8_t* r0 = previous.Pixel(0, y - iy) - 3 * ptrdiff_t(ix);
     const uint8_t* r1 = previous.Pixel(0, std::max(0, y - iy - 1)) - 3 * ptrdiff_t(ix);
-    const ptrdiff_t left = ax ? 3 : 0;
-    for (ptrdiff_t i = 3 * ptrdiff_t(xFrom), end = 3 * ptrdiff_t(xTo); i < end; ++i)
-      o[i] = uint8_t((uint32_t(w00) * r0[i] + uint32_t(w10) * r0[i - left] + uint32_t(w01) * r1[i] +
-                      uint32_t(w11) * r1[i - left] + 32768u) >> 16);
+    const ptrdiff_t from = 3 * ptrdiff_t(xFrom), left = ax ? 3 : 0;
+    BlendRow(o + from, r0 + from, r0 + from - left, r1 + from, r1 + from - left, size_t(3 * (xTo - xFrom)),
+             {w00, w10, w01, w11});
   }
 }
 
