@@ -3,12 +3,12 @@
 // rather than the scene's every edge.
 //
 // The motion is a translation of the whole picture, found to a fraction of a pixel: a search
-// over whole pixels on a pyramid of reduced grey images, then least-squares steps on the
-// gradients at the half and the full size. Only pixels on edges of the current frame take part,
+// over whole pixels on a pyramid of reduced, smoothed grey images, then least-squares steps on
+// the finest level's gradients. Only pixels on edges of the current frame take part,
 // spread over the whole picture; a robust weight takes out those that do not follow the
 // majority (the ball, the pitcher's arm, a passing player), so the background decides as long as
 // it fills most of the picture and has edges in two directions. A rotation or a zoom is not
-// modelled: it shows as a low confidence once it moves the corners by more than about a pixel.
+// modelled: what it moves unlike the whole picture's shift stays in the frame difference.
 #pragma once
 
 #include <vector>

@@ -72,7 +72,8 @@ const std::vector<Entry>& Entries() {
       SET(Bool, m_bRefinePositions, "",
           "record a candidate at the centroid of its detected pixels instead of its window's centre"),
       SET(Bool, m_bStabilize, "Stabilize",
-          "the camera's motion is measured and taken out of the previous frame before two frames are compared"),
+          "the camera's motion is taken out of the previous frame before two frames are compared, and the "
+          "tables hold positions in the first frame's coordinates"),
       RO(String, m_strFrameRateOrigin),
       RO(Int, m_nFrameNumber), RO(Int, m_nWidth), RO(Int, m_nHeight), RO(Int, m_nMarkerThickness),
       RO(Int, m_nPictureWidth), RO(Int, m_nPictureHeight),
