@@ -37,6 +37,7 @@ bool CmdResultPicture(Workspace& ws) {
   size_t j = 0;
   // The background is the frame after the first node's (frame 1 for a first node before it).
   const int background = std::max(1, first + 1);
+  ws.m_nResultBackground = background;
   // The windows of the nodes of frame f, from picture (the capture of frame f). Stabilised, a
   // node's window is cut where frame f shows its steady position and pasted where the
   // background does.

@@ -129,6 +129,7 @@ struct Workspace {
   ImageBuffer m_stabilizedPrevious;  // the previous frame so brought, for the comparison
   // The last current frame reduced for the estimate: next time it is the previous one.
   MotionFrame m_motionFrame;
+  int m_nResultBackground = 0;  // the frame the result picture's background shows
 
   // --- frame size and the six image slots (absent until a video is opened) ---
   int m_nWidth = 0;
