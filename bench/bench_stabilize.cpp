@@ -61,6 +61,21 @@ void BM_CameraShiftInPass(benchmark::State& state) {
   state.counters["dy"] = shift.dy;
 }
 
+// Its two parts: a frame's reduction, and the estimate from two reductions.
+void BM_PrepareMotionFrame(benchmark::State& state) {
+  const FramePair pair = PitchPair(int(state.range(0)), int(state.range(1)));
+  for (auto _ : state) {
+    MotionFrame frame = PrepareMotionFrame(pair.current);
+    benchmark::DoNotOptimize(frame.levels.data());
+  }
+}
+
+void BM_EstimateFromReductions(benchmark::State& state) {
+  const FramePair pair = PitchPair(int(state.range(0)), int(state.range(1)));
+  const MotionFrame before = PrepareMotionFrame(pair.previous), after = PrepareMotionFrame(pair.current);
+  for (auto _ : state) benchmark::DoNotOptimize(EstimateCameraShift(before, after));
+}
+
 void BM_BringOnto(benchmark::State& state) {
   const FramePair pair = PitchPair(int(state.range(0)), int(state.range(1)));
   ImageBuffer out;
@@ -113,6 +128,8 @@ void SizesOffOn(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_CameraShift)->Apply(Sizes);
 BENCHMARK(BM_CameraShiftInPass)->Apply(Sizes);
+BENCHMARK(BM_PrepareMotionFrame)->Apply(Sizes);
+BENCHMARK(BM_EstimateFromReductions)->Apply(Sizes);
 BENCHMARK(BM_BringOnto)->Apply(Sizes);
 BENCHMARK(BM_DetectionStep)->Apply(SizesOffOn);
 BENCHMARK_MAIN();

@@ -31,11 +31,19 @@ Grey Reduce(const ImageBuffer& frame, int factor) {
       for (size_t i = 0; i < bytes; ++i) sums[i] = uint16_t(sums[i] + row[i]);
     }
     int16_t* out = &g.v[size_t(y) * size_t(g.w)];
+    const int round = 1 << shift >> 1;
+    if (factor == 2) {  // the common case, spelt out: two pixels of three bytes
+      for (int x = 0; x < g.w; ++x) {
+        const uint16_t* p = &sums[6 * size_t(x)];
+        out[x] = int16_t((p[0] + 2 * p[1] + p[2] + p[3] + 2 * p[4] + p[5] + round) >> shift);
+      }
+      continue;
+    }
     for (int x = 0; x < g.w; ++x) {
       int total = 0;
       const uint16_t* p = &sums[3 * size_t(x) * size_t(factor)];
       for (int k = 0; k < factor; ++k, p += 3) total += p[0] + 2 * p[1] + p[2];
-      out[x] = int16_t((total + (1 << shift >> 1)) >> shift);
+      out[x] = int16_t((total + round) >> shift);
     }
   }
   return g;
