@@ -146,32 +146,49 @@ std::vector<EdgePoint> Coarser(const std::vector<EdgePoint>& points, int down, i
   return out;
 }
 
+// Points of the current frame's level with their grey values and their places in the level's
+// pixels, gathered once for all the shifts tried.
+struct LevelPoints {
+  std::vector<int> x, y, index;
+  std::vector<int16_t> value;
+};
+
+LevelPoints Gather(const Grey& current, const std::vector<EdgePoint>& points) {
+  LevelPoints out;
+  for (const EdgePoint& p : points) {
+    out.x.push_back(p.x);
+    out.y.push_back(p.y);
+    out.index.push_back(p.y * current.w + p.x);
+    out.value.push_back(int16_t(At(current, p.x, p.y)));
+  }
+  return out;
+}
+
 // The mean truncated difference between current's points and previous's pixels (u, v) away; a
 // point whose partner lies outside counts as fully different, so that a shift gains nothing by
 // pushing the hard parts off the picture.
-int64_t ShiftCost(const Grey& previous, const Grey& current, const std::vector<EdgePoint>& points, int u, int v) {
+int64_t ShiftCost(const Grey& previous, const LevelPoints& points, int u, int v) {
   constexpr int kCap = 80;  // twenty grey levels: the ball or a player costs no more than that
+  const int16_t* pixels = previous.v.data();
+  const ptrdiff_t offset = ptrdiff_t(v) * previous.w + u;
   int64_t cost = 0;
-  for (const EdgePoint& p : points) {
-    const int x = p.x - u, y = p.y - v;
-    if (unsigned(x) >= unsigned(previous.w) || unsigned(y) >= unsigned(previous.h)) {
-      cost += kCap;
-      continue;
-    }
-    cost += std::min(kCap, std::abs(At(previous, x, y) - At(current, p.x, p.y)));
+  for (size_t i = 0, n = points.index.size(); i < n; ++i) {
+    const bool inside = unsigned(points.x[i] - u) < unsigned(previous.w) && unsigned(points.y[i] - v) < unsigned(previous.h);
+    cost += inside ? std::min(kCap, std::abs(pixels[points.index[i] - offset] - points.value[i])) : kCap;
   }
   return cost;
 }
 
 // The best whole shift within reach of (u, v) on one level.
-void SearchShift(const Grey& previous, const Grey& current, const std::vector<EdgePoint>& points, int reach, int* u,
+void SearchShift(const Grey& previous, const Grey& current, const std::vector<EdgePoint>& edges, int reach, int* u,
                  int* v) {
+  const LevelPoints points = Gather(current, edges);
   int64_t best = INT64_MAX;
   int bu = *u, bv = *v;
   for (int dv = -reach; dv <= reach; ++dv)
     for (int du = -reach; du <= reach; ++du) {
       // Ties go to the smaller shift, so a featureless picture stays put.
-      const int64_t cost = ShiftCost(previous, current, points, *u + du, *v + dv);
+      const int64_t cost = ShiftCost(previous, points, *u + du, *v + dv);
       if (cost < best || (cost == best && std::abs(*u + du) + std::abs(*v + dv) < std::abs(bu) + std::abs(bv))) {
         best = cost;
         bu = *u + du;
