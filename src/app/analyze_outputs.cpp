@@ -14,6 +14,7 @@
 
 #include "app/analyze.h"
 #include "app/trajectory_plot.h"
+#include "detect/stabilize.h"
 #include "trace/trace.h"
 #include "workspace/commands.h"
 #include "workspace/files.h"
@@ -190,6 +191,8 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
     settings[QString::fromStdString(s.name)] =
         QJsonObject{{"value", Text(s.value)}, {"origin", Text(s.origin)}};
   o["settings"] = settings;
+  o["stabilize"] = ws.m_bStabilize;
+  o["camera_shake_px"] = ws.m_bStabilize ? Figure(CameraShakeOfPass(ws)) : null;
   o["candidates"] = qint64(t.vtrCandidateInformation.size());
   o["nodes"] = qint64(t.vtrNodeInformation.size());
   o["first_frame"] = t.vtrNodeInformation.empty() ? null : Figure(t.vtrNodeInformation.front().Frame);

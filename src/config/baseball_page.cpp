@@ -51,6 +51,7 @@ void BaseballPage::Initialize(const Workspace& ws) {
   // To the nearest: 0.2 times 100 is 20.0000003, and a ratio written back shows the same again.
   m_nWidthHeightPercent = RatioToPercent(ws.m_fWidthHeightRatio);
   m_nBallPercent = RatioToPercent(ws.m_fBallWindowRatio);
+  m_bStabilize = ws.m_bStabilize;
   m_bLoaded = true;
 }
 
@@ -88,6 +89,7 @@ void BaseballPage::CopyToWorkspace(Workspace& ws) const {
   ws.m_nSearchWindowSize = m_nWindowSize;
   ws.m_fWidthHeightRatio = float(m_nWidthHeightPercent) * 0.01f;
   ws.m_fBallWindowRatio = float(m_nBallPercent) * 0.01f;
+  ws.m_bStabilize = m_bStabilize;
 }
 
 PreviewCanvas::PreviewCanvas(PixelRect rect) : frame(rect) {

@@ -37,6 +37,7 @@ struct BaseballPage {
   int m_nWindowSize = 0;          // edit 1007
   int m_nWidthHeightPercent = 0;  // edit 1008
   int m_nBallPercent = 0;         // edit 1009
+  bool m_bStabilize = false;      // check box "Stabilize": the camera's shake is taken out
   std::string m_strHelp;
   bool m_bLoaded = false;  // the edits' change notifications are ignored until the values are loaded
 

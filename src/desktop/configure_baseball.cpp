@@ -2,6 +2,7 @@
 // the ball, repainted on every change.
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -88,7 +89,12 @@ CProppageConfigureBaseball::CProppageConfigureBaseball(BaseballPage& page, QWidg
     fields->addWidget(label, i, 0);
     fields->addWidget(edits_[size_t(i)], i, 1);
   }
-  fields->setRowStretch(3, 1);
+  // Whether the camera's shake is measured and taken out before two frames are compared.
+  stabilize_ = new QCheckBox("&Stabilize a hand-held camera", this);
+  stabilize_->setObjectName("Stabilize");
+  stabilize_->setChecked(page.m_bStabilize);
+  fields->addWidget(stabilize_, 3, 0, 1, 2);
+  fields->setRowStretch(4, 1);
 
   auto* help = new QLabel(FromCrLf(page.m_strHelp), this);
   help->setObjectName("1138");
@@ -112,6 +118,10 @@ CProppageConfigureBaseball::CProppageConfigureBaseball(BaseballPage& page, QWidg
   layout->setColumnStretch(2, 1);
 
   for (ConfigureSpinEdit* edit : edits_) connect(edit, &ConfigureSpinEdit::edited, this, [this] { OnEditChanged(); });
+  connect(stabilize_, &QCheckBox::toggled, this, [this](bool on) {
+    page_.m_bStabilize = on;
+    emit modified();
+  });
   connect(preview_, &BallPreviewFrame::painting, this, [this] { RepairForPaint(); });
   // The loaded values into the edits; with the page loaded, this already counts as a change.
   ShowMembers();

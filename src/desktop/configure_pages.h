@@ -12,6 +12,7 @@
 
 #include "config/sheet.h"
 
+class QCheckBox;
 class QLabel;
 class QPushButton;
 class QTabWidget;
@@ -111,6 +112,7 @@ class CProppageConfigureBaseball : public QWidget {
   void ShowMembers();
   BaseballPage& page_;
   std::array<ConfigureSpinEdit*, 3> edits_{};
+  QCheckBox* stabilize_;
   BallPreviewFrame* preview_;
 };
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "detect/detect.h"
+#include "detect/stabilize.h"
 #include "workspace/commands.h"
 
 namespace {
@@ -25,15 +26,27 @@ std::vector<CandidateRecord>::iterator RowOfThisFrame(Workspace& ws) {
   return std::find_if(nodes.begin(), nodes.end(), [&](const CandidateRecord& r) { return r.Frame == frame; });
 }
 
-std::vector<CandidateRecord>::iterator RowUnderClick(Workspace& ws) {
-  auto& nodes = ws.tables.vtrNodeInformation;
-  return std::find_if(nodes.begin(), nodes.end(),
-                      [&](const CandidateRecord& r) { return NodeWindowHolds(ws, r, ws.m_ptClick); });
+// A node where the result picture shows it: stabilised, its steady position brought into the
+// frame the picture's background shows.
+CandidateRecord InResultPicture(const Workspace& ws, CandidateRecord row) {
+  const FrameOffset offset = SteadyOffset(ws, ws.m_nResultBackground);
+  row.X += offset.dx;
+  row.Y += offset.dy;
+  return row;
 }
 
+std::vector<CandidateRecord>::iterator RowUnderClick(Workspace& ws) {
+  auto& nodes = ws.tables.vtrNodeInformation;
+  return std::find_if(nodes.begin(), nodes.end(), [&](const CandidateRecord& r) {
+    return NodeWindowHolds(ws, InResultPicture(ws, r), ws.m_ptClick);
+  });
+}
+
+// The clicked pixel of the frame on screen, in steady positions when stabilised.
 void AddNodeAtClick(Workspace& ws) {
+  const FrameOffset offset = SteadyOffset(ws, ws.m_nFrameNumber);
   CandidateRecord row{int32_t(ws.tables.vtrNodeInformation.size()), float(ws.m_nFrameNumber),
-                      float(ws.m_ptClick.x), float(ws.m_ptClick.y)};
+                      float(ws.m_ptClick.x) - offset.dx, float(ws.m_ptClick.y) - offset.dy};
   InsertNodeSorted(ws.tables.vtrNodeInformation, row);
 }
 
@@ -122,7 +135,7 @@ void MenuCommand(Workspace& ws, int id) {
     case kMenuDeleteInResult: {
       auto row = RowUnderClick(ws);
       if (row != nodes.end()) {
-        GreyOutNodeWindow(ws, *row);
+        GreyOutNodeWindow(ws, InResultPicture(ws, *row));
         ws.StatusText(DeletedText(*row));
         nodes.erase(row);
       }

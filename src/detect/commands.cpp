@@ -1,5 +1,10 @@
 // The detection buttons: each reads the controls, then runs its stage on the slots.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "detect/detect.h"
+#include "detect/stabilize.h"
 #include "workspace/commands.h"
 
 MarkedArea CmdFindWhite(Workspace& ws) {
@@ -12,9 +17,18 @@ MarkedArea CmdFindDiff(Workspace& ws) {
   ws.UpdateData(true);
   ImageBuffer* map = FindSlot(ws, "Candidate Map");
   int px = 0, py = 0;
-  if (FindNearestSplinePoint(ws.tables.vtrSplineCoordinate, ws.m_nFrameNumber, &px, &py))
-    return FindDifferencePixels(FindSlot(ws, "Current Frame"), FindSlot(ws, "Previous Frame"), map,
-                                ws.m_nSearchWindowSize, ws.m_nDifferenceThreshold, px, py);
+  if (FindNearestSplinePoint(ws.tables.vtrSplineCoordinate, ws.m_nFrameNumber, &px, &py)) {
+    // The camera's motion into this frame places the prediction; the difference reads within 3N
+    // of it.
+    const CameraShift shift = MeasureCameraMotion(ws);
+    SteadyToFrame(ws, ws.m_nFrameNumber, &px, &py);
+    const int reach = int(std::min<int64_t>(3 * int64_t(ws.m_nSearchWindowSize), INT32_MAX / 4));
+    const auto bound = [](int64_t v) { return int(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+    const ImageBuffer* previous = ComparedPrevious(ws, shift, bound(int64_t(px) - reach), bound(int64_t(px) + reach),
+                                                   bound(int64_t(py) - reach), bound(int64_t(py) + reach));
+    return FindDifferencePixels(FindSlot(ws, "Current Frame"), previous, map, ws.m_nSearchWindowSize,
+                                ws.m_nDifferenceThreshold, px, py);
+  }
   if (map) ClearImage(*map);
   return {};
 }
@@ -57,16 +71,27 @@ void CmdFindCand(Workspace& ws) {
 
 void CmdCompare(Workspace& ws) {
   ws.UpdateData(true);
-  CompareCandidateWindows(FindSlot(ws, "Current Frame"), FindSlot(ws, "Previous Frame"),
+  const size_t before = ws.tables.vtrCandidateInformation.size();
+  // Compare reads the windows whose lower-left pixels lie in the search region.
+  const CameraShift shift = MeasureCameraMotion(ws);
+  const PixelRegion r = RegionPixels(ws.m_fSearchRegion, ws.m_nWidth, ws.m_nHeight);
+  const int N = ws.m_nSearchWindowSize, Ww = WindowWidth(N, ws.m_fWidthHeightRatio);
+  const ImageBuffer* previous = ComparedPrevious(ws, shift, r.c0, int(std::min<int64_t>(int64_t(r.c1) + Ww, INT32_MAX)),
+                                                 r.r0, int(std::min<int64_t>(int64_t(r.r1) + N, INT32_MAX)));
+  CompareCandidateWindows(FindSlot(ws, "Current Frame"), previous,
                           FindSlot(ws, "Candidate Map"), ws.m_nSearchWindowSize, ws.m_fWidthHeightRatio,
                           ws.m_nCompareThreshold, ws.tables.vtrCandidateInformation, ws.m_nFrameNumber,
                           ws.m_fSearchRegion, ws.m_bRefinePositions);
+  RowsToSteady(ws, ws.tables.vtrCandidateInformation, before, ws.m_nFrameNumber);
 }
 
 void CmdSelect(Workspace& ws) {
   ws.UpdateData(true);
   int px = 0, py = 0;
   if (!FindNearestSplinePoint(ws.tables.vtrSplineCoordinate, ws.m_nFrameNumber, &px, &py)) return;
+  SteadyToFrame(ws, ws.m_nFrameNumber, &px, &py);
+  const size_t before = ws.tables.vtrFineTuneNode.size();
   SelectCandidateWindow(FindSlot(ws, "Candidate Map"), ws.m_nSearchWindowSize, ws.m_fWidthHeightRatio,
                         ws.tables.vtrFineTuneNode, ws.m_nFrameNumber, px, py, ws.m_bRefinePositions);
+  RowsToSteady(ws, ws.tables.vtrFineTuneNode, before, ws.m_nFrameNumber);
 }

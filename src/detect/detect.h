@@ -123,8 +123,10 @@ void ShowPointerReadout(Workspace& ws, int area, ImagePoint image, std::optional
 
 // Copies the A-row by B-column window centred on (X, Y) from source to target, with the band
 // along its border inverted (T + 1 pixels wide on the left and bottom, T on the right and top).
-// Pixels of the window outside the image are skipped.
-void DrawWindowMarker(int A, int B, const ImageBuffer& source, ImageBuffer& target, float X, float Y, int T);
+// Pixels of the window outside the image are skipped. With a shift the window lands shiftX
+// columns to the right and shiftY rows up of where it was cut out (the band with it).
+void DrawWindowMarker(int A, int B, const ImageBuffer& source, ImageBuffer& target, float X, float Y, int T,
+                      int shiftX = 0, int shiftY = 0);
 
 // --- the button commands ---
 

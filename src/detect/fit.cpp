@@ -21,6 +21,7 @@
 
 #include "detect/detect.h"
 #include "detect/fit.h"
+#include "detect/stabilize.h"
 #include "workspace/media.h"
 #include "video/video.h"
 #include "workspace/commands.h"
@@ -35,6 +36,10 @@ constexpr double kDefaultsRows = 240;
 constexpr double kDefaultsWindow = 14;
 // Sightings that make a flight the fit need not look further for.
 constexpr size_t kSureFlight = 5;
+// The shake is the median over this many pairs of neighbouring frames; a median jump above a
+// pixel shows a camera held by hand (a tripod's clip measures a few hundredths).
+constexpr int kShakePairs = 8;
+constexpr double kShakeToStabilize = 1.0;
 
 // The default marks against the flight they were made for, in frames' widths and heights at
 // the defaults' ball size: the pitcher's line stands a little left of the release, his foot
@@ -107,6 +112,7 @@ std::string FitReport::Summary() const {
   if (changed("m_fCatcherMark")) parts.push_back("catcher at " + value("m_fCatcherMark.fLeft"));
   if (changed("m_nFrameStride")) parts.push_back("stride " + value("m_nFrameStride"));
   if (changed("m_fMotionScale")) parts.push_back("motion scale " + value("m_fMotionScale"));
+  if (changed("m_bStabilize")) parts.push_back("stabilised");
   std::string text;
   for (const std::string& p : parts) text += (text.empty() ? "" : ", ") + p;
   if (text.empty()) text = "nothing to change";
@@ -114,6 +120,11 @@ std::string FitReport::Summary() const {
   std::snprintf(seen, sizeof seen, " (a ball of %.1f px, seen in %d of %d looks, moving %.1f px a frame; %d frames looked at)",
                 diameter, sightings, looksOverFlight, stepPerFrame, framesLooked);
   text += seen;
+  if (shake) {
+    char jump[64];
+    std::snprintf(jump, sizeof jump, "; the camera shakes %.1f px a frame", *shake);
+    text += jump;
+  }
   if (!kept.empty()) {
     std::string names;
     for (const std::string& k : kept) names += (names.empty() ? "" : ", ") + k;
@@ -232,7 +243,6 @@ void SelectFitSettings(const Workspace& ws, FitReport& report) {
       report.applied.push_back(name);
   }
   report.kept = keptRecords;
-  // Where a motion estimate measured a clear shake, this is where the stabilisation goes on.
 }
 
 void ApplyFit(Workspace& ws, FitReport& report) {
@@ -245,9 +255,28 @@ void ApplyFit(Workspace& ws, FitReport& report) {
   report.applied = written;
 }
 
+// A camera held by hand: the median jump of the picture between neighbouring frames over the
+// clip (0 when the user chose whether to stabilise). The video is put back where it was.
+double MeasureShake(Workspace& ws) {
+  if (SetByUser(ws, "m_bStabilize") || !ws.m_bVideoOpen || !ws.m_pMedia) return 0;
+  const int was = ws.m_nFrameNumber;
+  const int gap = std::clamp(int(std::lround(ws.m_fFrameRate / 15.0)), 1, kMaxFrameStride);
+  const double shake = MeasureClipShake(ws, kShakePairs, gap);
+  Stop(ws);
+  if (was > 1) StepFrames(ws, was - 1, 500);
+  return shake;
+}
+
 FitReport FitToClip(Workspace& ws) {
   FitReport report = MeasureClip(ws);
-  if (report.found) ApplyFit(ws, report);
+  if (!report.found) return report;
+  const double shake = MeasureShake(ws);
+  if (!SetByUser(ws, "m_bStabilize")) report.shake = shake;
+  // Above a pixel the comparisons take the camera's motion out. The look's moving blobs are
+  // then the scene's edges as much as the ball, so what it measured of the ball is not taken:
+  // the defaults' window, region and marks, stabilised.
+  if (shake > kShakeToStabilize) report.settings = {{"m_bStabilize", "1"}};
+  ApplyFit(ws, report);
   return report;
 }
 

@@ -1,6 +1,7 @@
 #include <utility>
 
 #include "detect/detect.h"
+#include "detect/stabilize.h"
 #include "video/video.h"
 #include "workspace/commands.h"
 
@@ -33,8 +34,9 @@ bool GetImage(Workspace& ws) {
   // The recorded ball windows of this frame, shown while the user amends them.
   const int N = ws.m_nSearchWindowSize;
   const int Ww = WindowWidth(N, ws.m_fWidthHeightRatio);
+  const FrameOffset offset = SteadyOffset(ws, ws.m_nFrameNumber);
   for (const CandidateRecord& node : ws.tables.vtrNodeInformation)
     if (node.Frame == float(ws.m_nFrameNumber))
-      DrawWindowMarker(N, Ww, current, current, node.X, node.Y, ws.m_nMarkerThickness);
+      DrawWindowMarker(N, Ww, current, current, node.X + offset.dx, node.Y + offset.dy, ws.m_nMarkerThickness);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 
+#include "detect/stabilize.h"
 #include "trace/trace.h"
 #include "workspace/media.h"
 #include "video/video.h"
@@ -111,11 +112,31 @@ ImageBuffer Cut(const ImageBuffer& image, const Box& b) {
   return part;
 }
 
+// The box's part of another frame whose picture the camera moved by (sx, sy) against the box's
+// frame: pixel (x, y) of the part shows (x + sx, y + sy) there, the frame's edge repeated beyond.
+ImageBuffer CutMoved(const ImageBuffer& image, const Box& b, int sx, int sy) {
+  if (sx == 0 && sy == 0) return Cut(image, b);
+  ImageBuffer part(b.x1 - b.x0, b.y1 - b.y0);
+  for (int y = b.y0; y < b.y1; ++y)
+    for (int x = b.x0; x < b.x1; ++x) {
+      const uint8_t* from = image.Pixel(std::clamp(x + sx, 0, image.m_nWidth - 1), std::clamp(y + sy, 0, image.m_nHeight - 1));
+      std::copy_n(from, 3, part.Pixel(x - b.x0, y - b.y0));
+    }
+  return part;
+}
+
+// With stabilisation the nodes hold steady positions: where the camera put the picture of a
+// clip frame against the first frame (nothing without it).
+FrameOffset MovedBy(const Workspace& ws, int clipFrame) {
+  return SteadyOffset(ws, int(std::lround(PresentedOf(ws, clipFrame))));
+}
+
 // One place to look at: a clip frame and where the track puts the ball in it.
 struct Look {
   int clipFrame = 0;
-  CurvePoint at;
+  CurvePoint at;  // in the clip frame's own picture
   Box box;
+  int referenceX = 0, referenceY = 0;  // the reference's picture moved against this frame's
   bool seen = false;
   ImageBuffer frame, reference;
   CurvePoint Local() const { return {at.x - float(box.x0), at.y - float(box.y0)}; }
@@ -246,8 +267,15 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
   release[0].at = {nodes.front().X, nodes.front().Y};
   plate[0].at = {nodes.back().X, nodes.back().Y};
 
+  const FrameOffset referenceMoved = MovedBy(ws, referenceClip);
   for (std::vector<Look>* looks : {&release, &plate})
-    for (Look& l : *looks) l.box = BoxAround(ws.m_nWidth, ws.m_nHeight, l.at, window);
+    for (Look& l : *looks) {
+      const FrameOffset moved = MovedBy(ws, l.clipFrame);
+      l.at = {l.at.x + moved.dx, l.at.y + moved.dy};
+      l.referenceX = int(std::lround(referenceMoved.dx - moved.dx));
+      l.referenceY = int(std::lround(referenceMoved.dy - moved.dy));
+      l.box = BoxAround(ws.m_nWidth, ws.m_nHeight, l.at, window);
+    }
 
   // One pass through the clip, keeping only the windows looked at; the frames between are
   // stepped over.
@@ -266,7 +294,7 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     for (std::vector<Look>* looks : {&release, &plate})
       for (Look& l : *looks) {
         if (l.clipFrame == c) l.frame = Cut(picture, l.box), l.seen = true;
-        if (c == referenceClip) l.reference = Cut(picture, l.box);
+        if (c == referenceClip) l.reference = CutMoved(picture, l.box, l.referenceX, l.referenceY);
       }
     referenceSeen |= c == referenceClip;
   }

@@ -1,8 +1,10 @@
 // The whole flight in one still: a frame of the video with the ball's window pasted from the
 // frame of every node.
+#include <algorithm>
 #include <cmath>
 
 #include "detect/detect.h"
+#include "detect/stabilize.h"
 #include "trace/trace.h"
 #include "video/video.h"
 #include "workspace/commands.h"
@@ -33,10 +35,20 @@ bool CmdResultPicture(Workspace& ws) {
   const int B = WindowWidth(A, ws.m_fWidthHeightRatio);
   ImageBuffer frame(ws.m_nWidth, ws.m_nHeight);
   size_t j = 0;
-  // The windows of the nodes of frame f, from picture (the capture of frame f).
+  // The background is the frame after the first node's (frame 1 for a first node before it).
+  const int background = std::max(1, first + 1);
+  ws.m_nResultBackground = background;
+  // The windows of the nodes of frame f, from picture (the capture of frame f). Stabilised, a
+  // node's window is cut where frame f shows its steady position and pasted where the
+  // background does.
+  const FrameOffset there = SteadyOffset(ws, background);
   auto pasteNodes = [&](int f, const ImageBuffer* picture) {
+    const FrameOffset here = SteadyOffset(ws, f);
+    const int sx = int(std::lround(there.dx - here.dx)), sy = int(std::lround(there.dy - here.dy));
     for (; j < nodes.size() && WholeFrame(nodes[j].Frame) == f; ++j)
-      if (picture) DrawWindowMarker(A, B, *picture, *result, nodes[j].X, nodes[j].Y, ws.m_nMarkerThickness);
+      if (picture)
+        DrawWindowMarker(A, B, *picture, *result, nodes[j].X + here.dx, nodes[j].Y + here.dy, ws.m_nMarkerThickness,
+                         sx, sy);
   };
 
   int f = first;

@@ -28,11 +28,25 @@ struct SampleOptions {
   double sceneZoom = 1.0;
   double sceneShiftX = 0.0;
   double sceneShiftY = 0.0;
+  // A hand-held camera: the whole picture jumps by whole pixels, up to shakePixels from one
+  // frame to the next in each direction (drawn from shakeSeed), and pans panPixelsPerFrame to
+  // the right (in step with the middle frame of the clip).
+  int shakePixels = 0;
+  uint32_t shakeSeed = 1;
+  double panPixelsPerFrame = 0;
+  bool edges = false;  // the foul lines and a lettered sign: long, sharp edges in view
 };
 
 // "1280x720" as a frame size from 16 x 16 to 7680 x 4320 with even sides (what the encoder
 // takes); false for anything else.
 bool ParseSampleSize(const std::string& text, int* width, int* height);
+
+// How far the camera moved the picture of a frame (1 ..): to the right and up, in pixels.
+struct SampleCameraOffset {
+  int x = 0;
+  int y = 0;
+};
+SampleCameraOffset SampleCameraOffsetOf(const SampleOptions& options, int frame);
 
 // The ball in one frame: its centre in image coordinates (x from the left edge, y from the
 // bottom edge, pixel (i, j) covering [i, i + 1) x [j, j + 1)) and its radius, in pixels.
@@ -61,7 +75,7 @@ double SampleFlightSeconds();
 double SampleReleaseSeconds(const SampleOptions& options);
 double SampleFlightSeconds(const SampleOptions& options);
 
-// The frames in which the flying ball is in sight, in order.
+// The frames in which the flying ball is in sight, in order (where the camera's motion put it).
 std::vector<BallSighting> SampleBallPath(const SampleOptions& options);
 // Where the spare ball lies (only drawn with staticObject).
 BallSighting SampleStaticBall(const SampleOptions& options);

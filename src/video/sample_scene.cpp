@@ -226,9 +226,8 @@ Point ScenePoint(const SampleOptions& o, double x, double y) {
           (y - o.height * (0.5 * (1.0 - z) + o.sceneShiftY)) / (uy * z)};
 }
 
-}  // namespace
-
-std::vector<BallSighting> SampleBallPath(const SampleOptions& options) {
+// The flight in the scene, before the camera moves it.
+std::vector<BallSighting> SceneBallPath(const SampleOptions& options) {
   // The drawn path runs over 14 scene frames; a faster or slower pitch runs it in less or more.
   const double pace = options.seed == 0 ? 1.0 : (kFlightFrames - 1) / FlightSceneFrames(options);
   std::vector<BallSighting> path;
@@ -248,6 +247,62 @@ std::vector<BallSighting> SampleBallPath(const SampleOptions& options) {
   return path;
 }
 
+// The foul lines from the plate and a sign on the wall with white letters.
+void DrawEdges(Painter& p) {
+  constexpr Rgb kChalk{238, 238, 232};
+  constexpr Rgb kBoard{28, 44, 110};
+  p.Capsule(212, 83, 320, 36, 1.1, kChalk);
+  p.Capsule(203, 83, 0, 44, 1.1, kChalk);
+  p.Rect(96, 192, 184, 214, kBoard);
+  // Block letters, three units thick.
+  for (int i = 0; i < 7; ++i) {
+    const double x = 100 + 12 * i;
+    p.Rect(x, 196, x + 3, 210, kChalk);
+    if (i % 2 == 0) p.Rect(x, 207, x + 9, 210, kChalk);
+    if (i % 3 == 0) p.Rect(x, 196, x + 9, 199, kChalk);
+  }
+}
+
+// The picture moved by the camera's offset; what comes into view repeats the edge.
+void MoveByCamera(ImageBuffer& picture, SampleCameraOffset offset) {
+  if (offset.x == 0 && offset.y == 0) return;
+  const ImageBuffer scene = picture;
+  const int W = picture.m_nWidth, H = picture.m_nHeight;
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const uint8_t* from = scene.Pixel(std::clamp(x - offset.x, 0, W - 1), std::clamp(y - offset.y, 0, H - 1));
+      std::copy(from, from + 3, picture.Pixel(x, y));
+    }
+}
+
+}  // namespace
+
+SampleCameraOffset SampleCameraOffsetOf(const SampleOptions& options, int frame) {
+  SampleCameraOffset offset;
+  if (options.shakePixels > 0) {
+    const uint32_t range = uint32_t(options.shakePixels) + 1;
+    offset.x = int(Hash(options.shakeSeed, uint32_t(frame), 11, 0) % range);
+    offset.y = int(Hash(options.shakeSeed, uint32_t(frame), 12, 0) % range);
+  }
+  if (options.panPixelsPerFrame != 0) {
+    // The flight's middle frame stays where the still camera shows it.
+    const std::vector<BallSighting> flight = SceneBallPath(options);
+    const int middle = flight.empty() ? 1 : flight[flight.size() / 2].frame;
+    offset.x += int(std::lround(options.panPixelsPerFrame * (frame - middle)));
+  }
+  return offset;
+}
+
+std::vector<BallSighting> SampleBallPath(const SampleOptions& options) {
+  std::vector<BallSighting> path = SceneBallPath(options);
+  for (BallSighting& b : path) {
+    const SampleCameraOffset offset = SampleCameraOffsetOf(options, b.frame);
+    b.x += offset.x;
+    b.y += offset.y;
+  }
+  return path;
+}
+
 BallSighting SampleStaticBall(const SampleOptions& options) {
   return Placed(options, 0, 150, 108, 5.2);
 }
@@ -261,12 +316,13 @@ void RenderSampleFrame(const SampleOptions& options, int frame, ImageBuffer& pic
     const BallSighting spare = SampleStaticBall(options);
     p.Disc(spare.x, spare.y, spare.radius, kBall);
   }
+  if (options.edges) DrawEdges(p);
   const double scene = SampleSceneFrame(options, frame);
   if (HandCovers(options, scene - kReleaseFrame)) {
     // The fingers still around the ball: the hand drawn where the ball is, a little larger.
     SampleOptions uncovered = options;
     uncovered.handCoversBall = false;
-    for (const BallSighting& ball : SampleBallPath(uncovered))
+    for (const BallSighting& ball : SceneBallPath(uncovered))
       if (ball.frame == frame) {
         const Point at = ScenePoint(options, ball.x, ball.y);
         DrawPitcher(p, scene, &at, 2 + ball.radius / (p.unitX() * p.zoom()));
@@ -274,7 +330,8 @@ void RenderSampleFrame(const SampleOptions& options, int frame, ImageBuffer& pic
   } else {
     DrawPitcher(p, scene);
   }
-  for (const BallSighting& ball : SampleBallPath(options))
+  for (const BallSighting& ball : SceneBallPath(options))
     if (ball.frame == frame) p.Disc(ball.x, ball.y, ball.radius, kBall);
+  MoveByCamera(picture, SampleCameraOffsetOf(options, frame));
   if (options.noise) AddNoise(picture, frame);
 }

@@ -77,6 +77,7 @@ HRESULT AttachVideo(Workspace& ws, std::unique_ptr<MediaSource> media) {
   ws.m_pMedia = std::move(media);
   ws.m_bVideoOpen = true;
   ws.m_bResultDrawn = false;
+  ws.m_cameraMotion.clear();
   ws.m_nWidth = width;
   ws.m_nHeight = height;
   AllocateSlots(ws);

@@ -98,6 +98,9 @@ const std::vector<Entry>& Entries() {
       SET(Float, m_fMotionScale, 1.0f, "",
           "multiplies the relation's speed limit (30 px per frame) and the route's limit on the change of "
           "motion (5 px per frame per frame)", 0.01, 100),
+      SET(Bool, m_bStabilize, false, "Stabilize",
+          "the camera's motion is taken out of the previous frame before two frames are compared, and the "
+          "tables hold positions in the first frame's coordinates"),
       RO(String, m_strFrameRateOrigin),
       RO(Int, m_nFrameNumber), RO(Int, m_nWidth), RO(Int, m_nHeight), RO(Int, m_nMarkerThickness),
       RO(Int, m_nPictureWidth), RO(Int, m_nPictureHeight),

@@ -35,6 +35,30 @@ PositionRect DefaultPitcherMark();
 PositionRect DefaultCatcherMark();
 PositionRect DefaultSearchRegion();
 
+// The camera's motion from the previous frame into this one: the picture moved by (dx, dy)
+// pixels (x to the right, y up), so that this frame's pixel (x, y) shows what the previous
+// frame's (x - dx, y - dy) showed. A confidence of 0 says no motion could be measured.
+struct CameraShift {
+  float dx = 0;
+  float dy = 0;
+  float confidence = 0;
+};
+
+// A frame reduced for the camera-motion estimate: grey images (r + 2g + b), the finest first,
+// whose pixels are factor x factor of the frame's, and a fingerprint of the frame's bytes.
+struct MotionLevel {
+  int w = 0;
+  int h = 0;
+  std::vector<int16_t> v;
+};
+struct MotionFrame {
+  int width = 0;
+  int height = 0;
+  int factor = 0;
+  uint64_t fingerprint = 0;
+  std::vector<MotionLevel> levels;
+};
+
 struct ImagePoint {
   int x = 0;
   int y = 0;
@@ -117,6 +141,15 @@ struct Workspace {
   // `set`, `--set`, the configuration sheet) or "fitted" (Fit to Clip). A fit never changes a
   // value set by the user.
   std::map<std::string, std::string> m_settingOrigins;
+  // The previous frame is brought onto the current one, taking the camera's motion out, before
+  // two frames are compared; the camera's motion into every frame so compared is kept by its
+  // frame number (cleared when a video is opened), and the result picture pastes by it.
+  bool m_bStabilize;
+  std::map<int, CameraShift> m_cameraMotion;
+  ImageBuffer m_stabilizedPrevious;  // the previous frame so brought, for the comparison
+  // The last current frame reduced for the estimate: next time it is the previous one.
+  MotionFrame m_motionFrame;
+  int m_nResultBackground = 0;  // the frame the result picture's background shows
 
   // --- frame size and the six image slots (absent until a video is opened) ---
   int m_nWidth = 0;

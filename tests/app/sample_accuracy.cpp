@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "detect/stabilize.h"
 #include "workspace/parameters.h"
 
 namespace {
@@ -28,8 +29,14 @@ Accuracy Measure(const Workspace& ws, const std::vector<BallSighting>& path, int
       b.frame = (b.frame - 1) / stride + 1;
       seen.push_back(b);
     }
+  // A node where its frame shows it (stabilised, the tables hold steady positions).
+  auto shown = [&](const CandidateRecord& node) {
+    const FrameOffset offset = SteadyOffset(ws, int(node.Frame));
+    return std::pair<double, double>(node.X + offset.dx, node.Y + offset.dy);
+  };
   auto holds = [&](const CandidateRecord& node, const BallSighting& b) {
-    return std::fabs(b.x - node.X) <= Ww / 2.0 && std::fabs(b.y - node.Y) <= N / 2.0;
+    const auto [x, y] = shown(node);
+    return std::fabs(b.x - x) <= Ww / 2.0 && std::fabs(b.y - y) <= N / 2.0;
   };
   Accuracy a;
   double offsets = 0;
@@ -40,7 +47,7 @@ Accuracy Measure(const Workspace& ws, const std::vector<BallSighting>& path, int
     for (const CandidateRecord& node : ws.tables.vtrNodeInformation)
       if (node.Frame == float(b.frame) && holds(node, b)) {
         ++a.framesFound;
-        offsets += std::hypot(node.X - b.x, node.Y - b.y);
+        offsets += std::hypot(shown(node).first - b.x, shown(node).second - b.y);
         break;
       }
   }
@@ -58,7 +65,7 @@ Accuracy Measure(const Workspace& ws, const std::vector<BallSighting>& path, int
 }
 
 Analysed AnalyseSample(const SampleOptions& sample, const TempDir& dir,
-                       const std::vector<std::pair<std::string, std::string>>& sets) {
+                       const std::vector<std::pair<std::string, std::string>>& sets, bool fitFirst) {
   const std::string clip = dir.File("sample.avi");
   std::string error;
   EXPECT_TRUE(WriteSampleClip(clip, sample, &error)) << error;
@@ -68,6 +75,7 @@ Analysed AnalyseSample(const SampleOptions& sample, const TempDir& dir,
   options.video = clip;
   options.out = dir.File("out");
   options.quiet = true;
+  if (fitFirst) options.fit = AnalyzeOptions::Fit::First;
   Analysed result;
   result.code = Analyze(t.ws, t.ui, options);
   result.stride = t.ws.m_nFrameStride;

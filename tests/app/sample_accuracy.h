@@ -32,6 +32,6 @@ struct Analysed {
 };
 
 // Writes the sample into dir as sample.avi, analyses it into dir/out with the given --set
-// values, and measures the nodes.
+// values (fitted to the clip first, as --fit does, when fitFirst), and measures the nodes.
 Analysed AnalyseSample(const SampleOptions& sample, const TempDir& dir,
-                       const std::vector<std::pair<std::string, std::string>>& sets = {});
+                       const std::vector<std::pair<std::string, std::string>>& sets = {}, bool fitFirst = false);

@@ -37,6 +37,19 @@ TEST(BaseballPage, LoadsDefaultsAndWritesThemBackWithoutCreep) {
   }
 }
 
+TEST(BaseballPage, StabilizeIsLoadedAndWrittenBack) {
+  for (bool on : {false, true}) {
+    TestWorkspace t;
+    t.ws.m_bStabilize = on;
+    BaseballPage page;
+    page.Initialize(t.ws);
+    EXPECT_EQ(page.m_bStabilize, on);
+    page.m_bStabilize = !on;
+    page.CopyToWorkspace(t.ws);
+    EXPECT_EQ(t.ws.m_bStabilize, !on);
+  }
+}
+
 TEST(BaseballPage, AbsurdWorkspaceRatiosLoadWithinRange) {
   EXPECT_EQ(RatioToPercent(1e30f), 1000000000);
   EXPECT_EQ(RatioToPercent(-1e30f), -1000000000);

@@ -417,6 +417,48 @@ TEST(ConfigureSheet, KeyboardTabEnterAndEsc) {
   EXPECT_EQ(t.ws.m_fPitcherMark.fLeft, DefaultPitcherMark().fLeft);
 }
 
+// The Baseball page shows whether stabilisation is on: Alt+S ticks it, OK copies it; the mouse
+// clears it again, and Cancel (after its question) keeps what OK copied.
+TEST(ConfigureSheet, StabilizeIsTickedByItsMnemonicAndCopiedByOk) {
+  TestWorkspace t;
+  ASSERT_TRUE(WithSheet(
+      t.ws,
+      [&](QDialog& sheet) {
+        QTest::keyClick(&sheet, Qt::Key_B, Qt::AltModifier);
+        auto* box = Find<QAbstractButton>(sheet, "Stabilize");
+        EXPECT_FALSE(box->isChecked());
+        QTest::keyClick(&sheet, Qt::Key_S, Qt::AltModifier);
+        // A mnemonic clicks the box the way the mouse would, after its press shows for a moment.
+        for (int i = 0; i < 50 && !box->isChecked(); ++i) QTest::qWait(10);
+        EXPECT_TRUE(box->isChecked());
+        EXPECT_EQ(QApplication::focusWidget(), box);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(sheet.isVisible());
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+      },
+      true));
+  EXPECT_TRUE(t.ws.m_bStabilize);
+
+  t.ui.answers = {BoxAnswer::Ok};
+  ASSERT_TRUE(WithSheet(
+      t.ws,
+      [&](QDialog& sheet) {
+        ShowBaseballPage(sheet);
+        auto* box = Find<QAbstractButton>(sheet, "Stabilize");
+        EXPECT_TRUE(box->isChecked());
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_FALSE(box->isChecked());
+        if (const char* dir = std::getenv("ZELVARO_SCREENSHOTS")) {
+          Paint(sheet);
+          EXPECT_TRUE(sheet.grab().save(QString(dir) + "/configure_baseball_stabilize.png"));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        EXPECT_FALSE(sheet.isVisible());
+      },
+      true));
+  EXPECT_TRUE(t.ws.m_bStabilize);
+}
+
 // The sample clip, written once for the tests that need a real video.
 const std::string& SampleClip() {
   static TempDir dir;

@@ -123,3 +123,33 @@ TEST(ResultPictureMenu, HitTestIsInclusiveAndTheDeletedWindowIsGreyedOut) {
   MenuCommand(ws, kMenuDeleteInResult);
   EXPECT_EQ(ws.m_pResultPicture->Pixel(0, 0)[0], 51);
 }
+
+// Stabilised, the tables hold steady positions: a node added in a frame is the clicked pixel with
+// the camera's motion since frame 1 taken out, and the result picture's menu finds a node where
+// the picture's background frame shows it.
+TEST(AmendMenu, StabilisedClicksAreTakenInSteadyPositions) {
+  TestWorkspace t;
+  Workspace& ws = t.ws;
+  OpenMemoryVideo(ws, NumberedFrames(8, 60, 40));
+  ws.m_bStabilize = true;
+  ws.m_bManualMode = true;
+  ws.m_cameraMotion = {{2, {3, -2, 1}}, {3, {1, 1, 1}}, {4, {5, 5, 0}}};  // frame 4's is too uncertain
+  ws.m_nFrameNumber = 4;
+  RightButtonMenu(ws, kAreaVideo, {30, 20});
+  MenuCommand(ws, kMenuAddCandidate);
+  ASSERT_EQ(ws.tables.vtrNodeInformation.size(), 1u);
+  EXPECT_EQ(ws.tables.vtrNodeInformation[0].X, 26);
+  EXPECT_EQ(ws.tables.vtrNodeInformation[0].Y, 21);
+
+  // The background shows frame 3, where the node lies at (30, 20); 11 columns right is outside.
+  ws.m_bManualMode = false;
+  ws.m_bResultDrawn = ws.m_bShowingResult = true;
+  ws.m_nResultBackground = 3;
+  EXPECT_EQ(RightButtonMenu(ws, kAreaPicture, {41, 20}).size(), 0u);
+  ASSERT_EQ(RightButtonMenu(ws, kAreaPicture, {40, 20}).size(), 1u);
+  MenuCommand(ws, kMenuDeleteInResult);
+  EXPECT_TRUE(ws.tables.vtrNodeInformation.empty());
+  // The window greyed out where the picture shows it (columns 20 to 40), not at the steady place.
+  EXPECT_EQ(ws.m_pResultPicture->Pixel(39, 22)[0], 51);
+  EXPECT_NE(ws.m_pResultPicture->Pixel(17, 22)[0], 51);
+}
