@@ -32,9 +32,22 @@ void StatusStrip::Recreate(int outerWidth) {
   Place();
 }
 
+namespace {
+// The longest text each part shows: the run's hint and the pointer read-out of a 1080p frame.
+const char* const kLongestTexts[5] = {"", "Press <ESC> to Abort...", "XY: 1920, 1080", "RGB: 255, 255, 255",
+                                      "IUV: 255, -255, -255"};
+}  // namespace
+
 void StatusStrip::Place() {
   const int W = outerWidth_;
-  const int rights[5] = {W - 550, W - 380, W - 290, W - 170, W - 50};
+  // The edges stand W - 550, W - 380, W - 290, W - 170 and W - 50 where the parts' texts fit
+  // between them; a part whose longest text needs more room takes it from part 0.
+  int rights[5] = {W - 550, W - 380, W - 290, W - 170, W - 50};
+  const int frame = parts_[1]->frameWidth() * 2 + parts_[1]->indent() * 2 + 4;
+  for (int i = 4; i >= 1; --i) {
+    const int needed = parts_[i]->fontMetrics().horizontalAdvance(kLongestTexts[i]) + frame;
+    rights[i - 1] = std::min(rights[i - 1], rights[i] - needed);
+  }
   int left = 0;
   for (int i = 0; i < 6; ++i) {
     const int right = i < 5 ? std::max(rights[i], left) : std::max(width(), left);

@@ -15,6 +15,7 @@
 
 #include "desktop/configure_sheet.h"
 #include "desktop/display_widgets.h"
+#include "desktop/plain_messages.h"
 #include "desktop/shell.h"
 #include "desktop/viewer_screen.h"
 #include "detect/amend.h"
@@ -109,10 +110,14 @@ CTrackingDlg::CTrackingDlg() {
   ws_.ui = this;
   // Without a window manager a window keeps the size it is given: the smallest screen the
   // program runs on, less a title bar and a panel; the layout's minimum holds every control.
+  // No smaller than what the layout needs to show every control whole.
+  setMinimumSize(minimumSizeHint());
   resize(QSize(1024, 720).expandedTo(minimumSizeHint()));
   InitializeWorkspace(ws_);
   ShowVideoFrame(ws_);
-  controls_.at(1001)->setFocus();
+  UpdateResultPanel();
+  // Enter runs the default button, as the help says: the focus starts on it.
+  controls_.at(kButtonAutomatic)->setFocus();
 }
 
 CTrackingDlg::~CTrackingDlg() { TearDown(); }
@@ -142,7 +147,7 @@ void CTrackingDlg::RunCommand(Command command) {
   ++commandDepth_;
   command(ws_);
   --commandDepth_;
-  if (commandDepth_ == 0 && closeRequested_) close();
+  if (commandDepth_ == 0) CommandEnded();
 }
 
 // --- the shell: menu, accelerators, exports, help ---
@@ -183,6 +188,10 @@ void CTrackingDlg::BuildMenu(QMenuBar* bar) {
   }
   exportTables_->addSeparator();
   add(exportTables_, 36868, "Export Selected &Data", [this] { ExportSelected(exportTables_, true); });
+  QAction* save = add(file, kMenuSaveResults, "Save &Results...", [this] { SaveResults(); });
+  save->setShortcut(QKeySequence("Ctrl+S"));
+  save->setShortcutContext(Qt::WindowShortcut);
+  addAction(save);
   file->addSeparator();
   // Esc itself is the window's: it closes the window unless a pass takes the keyboard.
   add(file, 36865, "E&xit\tEsc", [this] { close(); });
@@ -208,7 +217,7 @@ void CTrackingDlg::ExportSelected(QMenu* menu, bool tables) {
     ExportSelectedBitmaps(ws_, names);
   }
   --commandDepth_;
-  if (commandDepth_ == 0 && closeRequested_) close();
+  if (commandDepth_ == 0) CommandEnded();
 }
 
 void CTrackingDlg::ShowHelp() {
@@ -229,7 +238,20 @@ BoxAnswer CTrackingDlg::MessageBox(const std::string& text, BoxIcon icon, BoxBut
   // A window that is closing asks nothing more: the command runs out with the answers a
   // window-less run gets.
   if (closeRequested_ || tornDown_) return UnshownAnswer(buttons);
-  QString shown = QString::fromStdString(text);
+  // A failure is told once with what led to it: the boxes of one command that report it are
+  // gathered and shown together when the command has nothing more to say.
+  if (buttons == BoxButtons::Ok && IsFailureText(text)) {
+    pendingBoxes_.push_back({text, icon, caption});
+    if (commandDepth_ == 0) ShowGatheredBoxes();
+    return BoxAnswer::Ok;
+  }
+  ShowGatheredBoxes();
+  return ShowBox(QString::fromStdString(text), QString(), icon, buttons, caption);
+}
+
+BoxAnswer CTrackingDlg::ShowBox(const QString& text, const QString& details, BoxIcon icon, BoxButtons buttons,
+                                const std::string& caption) {
+  QString shown = text;
   shown.replace("\r\n", "\n");
   QMessageBox::StandardButtons set = QMessageBox::Ok;
   if (buttons == BoxButtons::OkCancel) set = QMessageBox::Ok | QMessageBox::Cancel;
@@ -238,6 +260,7 @@ BoxAnswer CTrackingDlg::MessageBox(const std::string& text, BoxIcon icon, BoxBut
   QMessageBox box(BoxIconOf(icon), QString::fromStdString(caption), shown, set, isVisible() ? this : nullptr);
   box.setTextFormat(Qt::PlainText);
   box.setObjectName("messagebox");
+  if (!details.isEmpty()) box.setDetailedText(details);
   switch (box.exec()) {
     case QMessageBox::Ok: return BoxAnswer::Ok;
     case QMessageBox::Yes: return BoxAnswer::Yes;
@@ -255,6 +278,7 @@ QString CTrackingDlg::StatusText(int part) const { return status_->Text(part); }
 
 std::optional<std::string> CTrackingDlg::ChooseFile(const FileDialog& dialog) {
   if (closeRequested_ || tornDown_) return std::nullopt;
+  ShowGatheredBoxes();
   QFileDialog chooser(this, QString::fromStdString(dialog.title));
   chooser.setObjectName("filedialog");
   // Qt's own dialog: the same on every desktop, and one the keyboard and the tests can drive.
@@ -303,9 +327,19 @@ void CTrackingDlg::PaintWindow() {
   RenderSlot(ws_, FindSlot(ws_, ws_.m_strPrimary), ws_.m_nScale);
 }
 
-void CTrackingDlg::ShowFileName(const std::string& path) { fileName_->setText(QString::fromStdString(path)); }
+void CTrackingDlg::ShowFileName(const std::string& path) {
+  fileName_->setText(path.empty() ? QString("<no file selected>") : QString::fromStdString(path));
+  // Another clip: what the panel said about the last one no longer holds.
+  if (!path.empty()) lastRun_ = RunResult{};
+}
 
 void CTrackingDlg::ShowVideoFrame(Workspace& ws) {
+  // The screen keeps the video's aspect; without one, the Part's own.
+  if (ws.m_pMedia && ws.m_nWidth > 0 && ws.m_nHeight > 0) {
+    videoHolder_->SetAspect(ws.m_nWidth, ws.m_nHeight);
+  } else {
+    videoHolder_->SetAspect(303, 214);
+  }
   const int w = videoScreen_->width(), h = videoScreen_->height();
   videoScreen_->SetPicture(RenderVideoScreen(ws.m_pMedia.get(), w, h), w, h);
 }
@@ -333,20 +367,23 @@ void CTrackingDlg::TimerFired(int id) {
     AnalyzeTimerTick(ws_, id);
   }
   --commandDepth_;
-  if (closeRequested_) close();
+  CommandEnded();
 }
 
 void CTrackingDlg::Configure(Workspace& ws) {
+  ShowGatheredBoxes();
   if (!closeRequested_) RunConfigureSheet(ws, this);
 }
 
 void CTrackingDlg::Run3DViewer(Workspace& ws) {
+  ShowGatheredBoxes();
   if (closeRequested_) return;
   const QImage last = RunDesktopViewer(ws, videoScreen_);
   if (!last.isNull()) videoScreen_->SetImage(last);
 }
 
 bool CTrackingDlg::PassTick(Workspace&) {
+  ShowGatheredBoxes();
   if (closeRequested_) return false;
   // The pace: 100 ms, during which the window paints and resizes but takes no input.
   PassInputFilter filter;

@@ -10,6 +10,8 @@
 
 namespace {
 
+RunResult Outcome(const Workspace& ws, RunResult result);
+
 const char kAbortHint[] = "Press <ESC> to Abort...";
 
 void SetCaption(Workspace& ws, std::string& caption, int button, const char* text) {
@@ -36,11 +38,20 @@ bool PassLoop(Workspace& ws, void (*step)(Workspace&), PassProgress progress) {
     ws.UpdateData(true);
     RenderSlot(ws, FindSlot(ws, ws.m_strPrimary), ws.m_nScale);
     if (!ws.ui->PassTick(ws)) {
+      // The pass is over: the hint no longer stands, and an Esc now is the window's own.
+      ws.Status(1, "");
       ws.Message("Action Aborted by User!", BoxIcon::Warning);
       return false;
     }
   }
   return true;
+}
+
+// The end of a run whose tracing found no route: a failure, not a completion. Nothing is
+// left to amend and no flight to view.
+RunResult EndWithoutRoute(Workspace& ws, RunResult result) {
+  ws.StatusText("No route found");
+  return Outcome(ws, result);
 }
 
 void Completion(Workspace& ws) {
@@ -118,6 +129,7 @@ RunResult AutomaticFromTheStart(Workspace& ws) {
   DisplayAsPrimary(ws, "Result Picture");
   ws.m_bFineTune = false;
   ws.UpdateData(false);
+  if (ws.tables.vtr3DCoordinate.empty()) return EndWithoutRoute(ws, result);
 
   if (ws.Message("Do you want to amend the result?", BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes) {
     ws.tables.vtrCandidateInformation = ws.tables.vtrNodeInformation;
@@ -154,7 +166,11 @@ RunResult AutomaticRun(Workspace& ws) {
   ws.m_bAmendMode = false;
   CmdMakeSpline(ws);
   CmdGet3D(ws);
+  // The picture shows the amended flight, as the end of a manual run shows its own.
+  CmdResultPicture(ws);
+  DisplayAsPrimary(ws, "Result Picture");
   SetCaption(ws, ws.m_strAutomaticCaption, kButtonAutomatic, "&Automatic");
+  if (ws.tables.vtr3DCoordinate.empty()) return EndWithoutRoute(ws, RunResult{});
   RunResult result = Outcome(ws, RunResult{});
   Completion(ws);
   return result;
@@ -195,11 +211,11 @@ void ManualRun(Workspace& ws) {
   CmdView3D(ws);
 }
 
-void DropFile(Workspace& ws, const std::string& path) {
+RunResult DropFile(Workspace& ws, const std::string& path) {
   ws.m_szVideoFile = path;
   ws.m_bFileDropped = true;
   ws.ui->ShowFileName(path);
-  AutomaticRun(ws);
+  return AutomaticRun(ws);
 }
 
 void CmdView3D(Workspace& ws) {

@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -194,17 +195,29 @@ TEST_F(WindowTest, ThePointerReadoutShowsPositionAndColour) {
 }
 
 TEST_F(WindowTest, BadDropsAndFailedOpensLeaveTheWindowUsable) {
-  // A folder and a file that is no video: the open failure boxes, then the run's warning.
+  // A folder and a file that is no video: the open's failure boxes and the run's warning are
+  // one box, the failures under its details.
   const std::string notVideo = dir.File("notes.avi");
   WriteFile(notVideo, "this is not a video");
   for (const std::string& path : {dir.path().string(), notVideo}) {
     SCOPED_TRACE(path);
     ModalScript user;
-    for (int i = 0; i < 8; ++i) user.Box(QMessageBox::Ok);
+    QString details;
+    user.Then([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      details = box->detailedText();
+      box->button(QMessageBox::Ok)->click();
+    });
     DropOn(&window(), {QString::fromStdString(path)});
-    ASSERT_TRUE(WaitUntil([&] { return user.shown.contains("Please Select a File First!"); }, 10000))
-        << user.shown.join(" | ").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return user.Done(); }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(user.shown, QStringList{"This file is not a video Zelvaro can read. Choose a clip such as an MP4, MOV, "
+                                      "AVI, MKV, MPEG or WMV file."});
+    EXPECT_TRUE(details.startsWith("Failed Command!")) << details.toStdString();
+    EXPECT_TRUE(details.endsWith("Please Select a File First!")) << details.toStdString();
     EXPECT_FALSE(ws().m_bVideoOpen);
+    EXPECT_EQ(control<QLabel>(1002)->text(), "<no file selected>");
   }
 
   // A video that fails to open after one that opened: nothing is open any more, and Display,
@@ -214,9 +227,10 @@ TEST_F(WindowTest, BadDropsAndFailedOpensLeaveTheWindowUsable) {
   Click(1001);
   ASSERT_TRUE(ws().m_bVideoOpen);
   ModalScript bad;
-  bad.File(QString::fromStdString(notVideo));
-  for (int i = 0; i < 6; ++i) bad.Box(QMessageBox::Ok);
+  bad.File(QString::fromStdString(notVideo)).Box(QMessageBox::Ok);
   Click(1001);
+  EXPECT_TRUE(bad.Done());
+  EXPECT_EQ(bad.shown.size(), 2);  // the dialog and one box
   EXPECT_FALSE(ws().m_bVideoOpen);
   const int frame = ws().m_nFrameNumber;
   Click(1008);

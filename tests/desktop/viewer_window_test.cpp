@@ -67,9 +67,14 @@ TEST_F(ViewerWindow, TheWindowsShortcutsGoToTheViewerAndEscEndsIt) {
 }
 
 TEST_F(ViewerWindow, ClosingTheWindowEndsTheViewerAndThenTheWindow) {
+  // The flight on show has not been saved: the window asks once the viewer has ended.
+  ModalScript user;
+  user.Box(QMessageBox::Yes);
   ViewWhile([this] { window_->close(); });
   EXPECT_TRUE(running);
+  ASSERT_TRUE(WaitUntil([&] { return user.Done(); }, 5000));
   QTest::qWait(50);
+  EXPECT_EQ(user.shown, QStringList{"Quit Zelvaro? The analysis has not been saved."});
   EXPECT_FALSE(window_->isVisible());
 }
 

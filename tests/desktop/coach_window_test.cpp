@@ -1,0 +1,280 @@
+// The window as a coach uses it: the result in plain sight, plain messages, keys that cannot
+// lose the work, and a view that grows with the screen. Driven with keys and the mouse.
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QTextEdit>
+#include <filesystem>
+#include <sys/wait.h>
+
+#include "app/analyze.h"
+#include "desktop/display_widgets.h"
+#include "desktop/result_panel.h"
+#include "desktop/updown.h"
+#include "desktop/window_fixture.h"
+#include "video/clip_writer.h"
+#include "video/sample.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QJsonObject Summary(const std::string& folder) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(folder + "/summary.json"))).object();
+}
+
+QString OneDecimal(double v) { return QString::number(v, 'f', 1); }
+
+// summary.json without the run's own timing, which no two runs share.
+std::string SummaryWithoutSeconds(const std::string& folder) {
+  QJsonObject o = Summary(folder);
+  o.remove("seconds");
+  return QJsonDocument(o).toJson().toStdString();
+}
+
+// The clip as the user chooses it: the file dialog answered with its path.
+void RunAutomaticallyWithEnter(CTrackingDlg& window, ModalScript& user, const std::string& clip) {
+  user.File(QString::fromStdString(clip)).Box(QMessageBox::No).Box(QMessageBox::No);
+  QApplication::setActiveWindow(&window);
+  QTest::keyClick(window.focusWidget(), Qt::Key_Return);
+}
+
+class CoachWindow : public WindowTest {};
+
+TEST_F(CoachWindow, TheRunShowsTheSummarysSpeedsSavesWhatAnalyzeWritesAndEscAsksBeforeLosingIt) {
+  const char* bin = std::getenv("ZELVARO_BIN");
+  if (!bin) GTEST_SKIP() << "ZELVARO_BIN is not set";
+  const std::string clip = SampleClip();
+  const std::string cli = dir.File("cli");
+  const std::string command = std::string(bin) + " analyze " + clip + " --out " + cli + " --quiet";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << command;
+
+  // The focus starts on "&Automatic": Enter runs it, as the help says.
+  EXPECT_EQ(window().focusWidget(), window().Control(4));
+  ModalScript user;
+  RunAutomaticallyWithEnter(window(), user, clip);
+  ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "Completed"; }, 60000)) << user.shown.join(" | ").toStdString();
+  EXPECT_EQ(window().StatusText(1), "");
+
+  // The panel gives the summary's speeds, in mph and km/h.
+  const QJsonObject summary = Summary(cli);
+  const QString panel = window().Results()->Text();
+  const double release = summary["release_speed_mps"].toDouble(), plate = summary["plate_speed_mps"].toDouble();
+  EXPECT_TRUE(panel.contains("Release " + OneDecimal(summary["release_speed_mph"].toDouble()) + " mph (" +
+                             OneDecimal(release * 3.6) + " km/h)"))
+      << panel.toStdString();
+  EXPECT_TRUE(panel.contains("Plate " + OneDecimal(summary["plate_speed_mph"].toDouble()) + " mph (" +
+                             OneDecimal(plate * 3.6) + " km/h)"))
+      << panel.toStdString();
+  EXPECT_TRUE(panel.contains(QString("Nodes: %1").arg(summary["nodes"].toInt()))) << panel.toStdString();
+  EXPECT_TRUE(panel.contains("Flight time: " + QString::number(summary["flight_ms"].toInt() / 1000.0, 'f', 3) + " s"));
+  EXPECT_FALSE(window().Results()->findChild<QLabel*>("resultPlot")->pixmap().isNull());
+  EXPECT_TRUE(window().HasUnsavedResult());
+
+  // Esc asks; No (the default, so Enter) keeps the window and the result.
+  ModalScript keep;
+  QString defaultButton;
+  keep.Then([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  QApplication::setActiveWindow(&window());
+  QTest::keyClick(&window(), Qt::Key_Escape);
+  EXPECT_TRUE(keep.Done());
+  EXPECT_EQ(keep.shown, QStringList{"Quit Zelvaro? The analysis has not been saved."});
+  EXPECT_EQ(defaultButton, "&No");
+  EXPECT_TRUE(window().isVisible());
+
+  // "Save Results..." writes the folder analyze writes, file for file.
+  const std::string saved = dir.File("saved");
+  ModalScript save;
+  save.File(QString::fromStdString(saved));
+  QTest::mouseClick(window().Results()->SaveButton(), Qt::LeftButton);
+  EXPECT_TRUE(save.Done());
+  EXPECT_EQ(window().StatusText(0), QString::fromStdString("Results saved in " + saved));
+  for (const std::string& name : AnalysisOutputNames()) {
+    SCOPED_TRACE(name);
+    if (name == "summary.json") {
+      EXPECT_EQ(SummaryWithoutSeconds(saved), SummaryWithoutSeconds(cli));
+    } else {
+      EXPECT_EQ(ReadFile(saved + "/" + name), ReadFile(cli + "/" + name));
+    }
+  }
+  EXPECT_FALSE(window().HasUnsavedResult());
+
+  // Saved, Esc quits at once; the program ends with 0.
+  QTimer::singleShot(50, [this] {
+    QApplication::setActiveWindow(&window());
+    QTest::keyClick(&window(), Qt::Key_Escape);
+  });
+  QTimer::singleShot(10000, [] { QApplication::exit(7); });
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_FALSE(window().isVisible());
+}
+
+TEST_F(CoachWindow, YesToTheQuitQuestionClosesTheWindow) {
+  for (int i = 0; i < 10; ++i) ws().tables.vtr3DCoordinate.push_back({0, 1, 1.5f + i, 30 * i});
+  ModalScript user;
+  user.Box(QMessageBox::Yes);
+  window().close();  // the close box
+  EXPECT_TRUE(user.Done());
+  EXPECT_FALSE(window().isVisible());
+}
+
+TEST_F(CoachWindow, AFileThatIsNoVideoGivesOnePlainBoxWithTheDetailsBehindAButton) {
+  const std::string fake = dir.File("notes.mp4");
+  WriteFile(fake, "Monday: long toss. Tuesday: bullpen, 30 pitches.\n");
+  ModalScript user;
+  QString details;
+  bool detailsShown = false;
+  user.File(QString::fromStdString(fake)).Then([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    details = box->detailedText();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text().startsWith("Show Details")) QTest::mouseClick(b, Qt::LeftButton);
+    auto* text = box->findChild<QTextEdit*>();
+    detailsShown = text && text->isVisible();
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  Click(1001);
+  EXPECT_TRUE(user.Done());
+  ASSERT_EQ(user.shown.size(), 2);
+  EXPECT_TRUE(user.shown[1].startsWith("This file is not a video Zelvaro can read.")) << user.shown[1].toStdString();
+  EXPECT_TRUE(detailsShown);
+  EXPECT_TRUE(details.contains("Failed Command!"));
+  EXPECT_TRUE(details.contains("HResult:"));
+  EXPECT_TRUE(details.contains("VideoControl_ConfigureFileFFmpeg(wFile)"));
+  EXPECT_EQ(control<QLabel>(1002)->text(), "<no file selected>");
+  EXPECT_FALSE(ws().m_bVideoOpen);
+}
+
+TEST_F(CoachWindow, AWmvClipOpensAndRuns) {
+  if (!HasEncoder("wmv2")) GTEST_SKIP() << "no wmv2 encoder";
+  const std::string clip = dir.File("pitch.wmv");
+  ClipFormat format;
+  format.codec = "wmv2";
+  format.pixelFormat = "yuv420p";
+  format.container = "asf";
+  std::string error;
+  const SampleOptions sample;
+  ASSERT_TRUE(WriteClip(clip, format, sample.width, sample.height, sample.frames,
+                        [&](int i, ImageBuffer& p) { RenderSampleFrame(sample, i + 1, p); }, &error))
+      << error;
+  ModalScript user;
+  RunAutomaticallyWithEnter(window(), user, clip);
+  ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "Completed"; }, 60000)) << user.shown.join(" | ").toStdString();
+  EXPECT_EQ(user.shown[1], "Do You Want to Configure the Analysis?");
+  EXPECT_FALSE(ws().tables.vtr3DCoordinate.empty());
+  EXPECT_TRUE(window().Results()->Text().startsWith("Release ")) << window().Results()->Text().toStdString();
+}
+
+TEST_F(CoachWindow, AClipWithoutABallEndsInNoRouteFound) {
+  const std::string clip = dir.File("empty.avi");
+  std::string error;
+  ASSERT_TRUE(WriteClip(clip, SampleClipFormat(), 160, 120, 12,
+                        [](int, ImageBuffer& p) { std::fill(p.bytes.begin(), p.bytes.end(), 60); }, &error))
+      << error;
+  {
+    ModalScript user;
+    user.File(QString::fromStdString(clip)).Box(QMessageBox::No).Box(QMessageBox::Ok);
+    Click(4);
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(user.shown, (QStringList{"Zelvaro - Open Video File...", "Do You Want to Configure the Analysis?",
+                                       "No ball path was found. Try Configure, or Fit to Clip."}));
+  }
+  EXPECT_EQ(window().StatusText(0), "No route found");
+  EXPECT_EQ(viewersEnded, 0);
+  EXPECT_TRUE(window().Results()->Text().startsWith("No ball path was found in this clip."));
+  EXPECT_FALSE(window().HasUnsavedResult());
+
+  // Another clip clears what the panel said.
+  ModalScript next;
+  next.File(QString::fromStdString(SampleClip()));
+  Click(1001);
+  EXPECT_TRUE(window().Results()->Text().startsWith("Open a clip and press Automatic"));
+}
+
+TEST_F(CoachWindow, WithoutAVideoPlayAnalyzeContinuouslyAndExportSaySoOrDoNothing) {
+  Click(1004);
+  EXPECT_EQ(control<QPushButton>(1004)->text(), "&Play");
+  for (int id : {1033, 1111}) {
+    SCOPED_TRACE(id);
+    ModalScript user;
+    user.Box(QMessageBox::Ok);
+    Click(id);
+    EXPECT_TRUE(user.Done());
+    EXPECT_EQ(user.shown, QStringList{"Open a video first: press Browse or Automatic and choose a clip."});
+  }
+  EXPECT_FALSE(control<QAbstractButton>(1033)->isChecked());
+  EXPECT_NE(window().StatusText(0), "Analyzing Completed");
+  // Nothing to save yet: "Save Results..." is greyed in the panel and the menu.
+  EXPECT_FALSE(window().Results()->SaveButton()->isEnabled());
+  EXPECT_FALSE(window().MenuAction(kMenuSaveResults)->isEnabled());
+}
+
+TEST_F(CoachWindow, TheVideoScreenGrowsWithTheWindowKeepingTheVideosAspect) {
+  ModalScript user;
+  user.File(QString::fromStdString(SampleClip()));
+  Click(1001);
+  ASSERT_TRUE(ws().m_bVideoOpen);
+  QWidget* screen = window().Control(1003);
+  auto sizeAt = [&](QSize size) {
+    window().resize(size);
+    QTest::qWait(50);
+    return screen->size();
+  };
+  const QSize small = sizeAt({1024, 768});
+  const QSize large = sizeAt({1600, 1000});
+  EXPECT_GT(large.width(), small.width());
+  EXPECT_GT(large.height(), small.height());
+  EXPECT_GE(small.width(), 303);
+  // 320 x 240: four by three, to the pixel.
+  EXPECT_LE(std::abs(large.width() * 3 - large.height() * 4), 4) << large.width() << " x " << large.height();
+  // The frame is drawn over the whole screen at its new size.
+  EXPECT_EQ(static_cast<PictureWidget*>(screen)->Image().size(), large);
+}
+
+TEST_F(CoachWindow, TheWindowKeepsItsControlsWholeAndScaleStaysInItsRange) {
+  window().resize(600, 400);
+  QTest::qWait(50);
+  EXPECT_GE(window().width(), window().minimumSizeHint().width());
+  EXPECT_GE(window().height(), window().minimumSizeHint().height());
+  const QRect video(window().Control(1003)->mapTo(&window(), QPoint()), window().Control(1003)->size());
+  const QRect info(window().Control(1097)->mapTo(&window(), QPoint()), window().Control(1097)->size());
+  EXPECT_FALSE(video.intersects(info));
+  for (int id : {4, 5, 6, 1001, 1110}) EXPECT_GE(window().Control(id)->width(), window().Control(id)->sizeHint().width()) << id;
+
+  // Scale: no fourth digit; a number above 100 becomes 100 when the edit is left.
+  TypeInto(1009, "1000");
+  EXPECT_EQ(control<QLineEdit>(1009)->text(), "100");
+  TypeInto(1009, "150");
+  QTest::keyClick(control<QLineEdit>(1009), Qt::Key_Tab);
+  EXPECT_EQ(control<QLineEdit>(1009)->text(), "100");
+  EXPECT_TRUE(window().Control(1051)->toolTip().contains("1 to 100")) << window().Control(1051)->toolTip().toStdString();
+}
+
+TEST_F(CoachWindow, TheStatusPartsHoldTheirLongestTexts) {
+  window().resize(1024, 720);
+  QTest::qWait(50);
+  QWidget* bar = window().findChild<QWidget*>("120");
+  const std::pair<int, const char*> longest[] = {
+      {1, "Press <ESC> to Abort..."}, {2, "XY: 1920, 1080"}, {3, "RGB: 255, 255, 255"}, {4, "IUV: 255, -255, -255"}};
+  for (auto [part, text] : longest) {
+    auto* label = bar->findChild<QLabel*>(QString("part%1").arg(part));
+    ASSERT_NE(label, nullptr);
+    EXPECT_GE(label->contentsRect().width() - label->indent(), label->fontMetrics().horizontalAdvance(text)) << text;
+  }
+}
+
+}  // namespace
