@@ -327,8 +327,8 @@ void CTrackingDlg::BuildControls() {
   left->addWidget(BuildBottomRow());
   body->addLayout(left);
 
-  // Right of the controls: the video screen (where the 3D view draws) and the text box above,
-  // the picture and the result panel below; the screen and the picture take the room there is.
+  // Right of the controls: the video screen (where the 3D view draws) beside the result panel,
+  // the picture beside the text box below; the screen and the picture take the room there is.
   auto* right = new QGridLayout;
   right->setSpacing(8);
   videoScreen_ = new PictureWidget(this);
@@ -343,7 +343,7 @@ void CTrackingDlg::BuildControls() {
   // Wide enough for the five columns of "3D Coordinate".
   info_->setTabStopDistance(info_->fontMetrics().horizontalAdvance("-00.000000 "));
   info_->setMinimumWidth(int(info_->tabStopDistance() * 4 + info_->fontMetrics().horizontalAdvance("0000 ")) + 24);
-  right->addWidget(info_, 0, 1);
+  right->addWidget(info_, 1, 1);
 
   // The picture keeps its top-left corner and takes the size of the frame at the scale; a
   // scroll area shows what does not fit in the window.
@@ -356,14 +356,14 @@ void CTrackingDlg::BuildControls() {
   pictureArea_->setWidget(picture_);
   pictureArea_->setMinimumSize(200, 150);
   right->addWidget(pictureArea_, 1, 0);
+  // The result in plain sight: top right, beside the 3D view.
   panel_ = new ResultPanel(this);
   panel_->setMinimumWidth(info_->minimumWidth());
   connect(panel_->SaveButton(), &QPushButton::clicked, this, [this] { SaveResults(); });
-  right->addWidget(panel_, 1, 1);
-  right->setColumnStretch(0, 3);
-  right->setColumnStretch(1, 2);
-  right->setRowStretch(0, 1);
-  right->setRowStretch(1, 1);
+  right->addWidget(panel_, 0, 1);
+  right->setColumnStretch(0, 1);
+  right->setRowStretch(0, 3);
+  right->setRowStretch(1, 2);
   body->addLayout(right, 1);
 
   status_ = new StatusStrip(this);

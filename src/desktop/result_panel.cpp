@@ -35,7 +35,9 @@ std::string Range(const char* what, float low, float high) {
 // The members a coach sets for a clip; the display's own (scale, frame number) are left out.
 bool IsAnalysisSetting(const ParameterInfo& p) {
   if (!p.settable || (p.kind != ParameterKind::Int && p.kind != ParameterKind::Float)) return false;
-  return p.name != "m_nScale" && p.name != "m_nFrameNumber" && p.name != "m_nDecoderThreads";
+  // The frame rate comes from the clip itself, not from the user.
+  return p.name != "m_nScale" && p.name != "m_nFrameNumber" && p.name != "m_nDecoderThreads" &&
+         p.name != "m_fFrameRate";
 }
 
 }  // namespace

@@ -114,6 +114,8 @@ CTrackingDlg::CTrackingDlg() {
   setMinimumSize(minimumSizeHint());
   resize(QSize(1024, 720).expandedTo(minimumSizeHint()));
   InitializeWorkspace(ws_);
+  // The window's 3D view frames the flight over a ground; the command line's stays as specified.
+  ws_.m_bViewerGuides = true;
   ShowVideoFrame(ws_);
   UpdateResultPanel();
   // Enter runs the default button, as the help says: the focus starts on it.

@@ -194,6 +194,7 @@ void D3D_Render(Workspace& ws) {
     D3D_SetLight(ws);
     D3D_SetRenderStates(ws);
     D3D_DrawText(ws);
+    if (ws.m_bViewerGuides) D3D_DrawGround(ws);
     D3D_DrawTrail(ws);
     D3D_DrawBalls(ws);
     device.EndScene();

@@ -4,6 +4,7 @@
 
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
+#include <QtGui/QOpenGLContext>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -21,6 +22,7 @@
 #include "desktop/window_fixture.h"
 #include "video/clip_writer.h"
 #include "video/sample.h"
+#include "viewer/example_pitch.h"
 
 namespace fs = std::filesystem;
 
@@ -275,6 +277,32 @@ TEST_F(CoachWindow, TheStatusPartsHoldTheirLongestTexts) {
     ASSERT_NE(label, nullptr);
     EXPECT_GE(label->contentsRect().width() - label->indent(), label->fontMetrics().horizontalAdvance(text)) << text;
   }
+}
+
+// The 3D view as large as the window allows, from the right-handed hitter's view: the whole
+// flight in the picture over the faint ground. The README's picture of it comes from here.
+TEST_F(CoachWindow, TheThreeDViewFramesTheWholeFlightOverAGround) {
+  if (!QOpenGLContext().create()) GTEST_SKIP() << "no OpenGL on this platform";
+  window().resize(1600, 1000);
+  QTest::qWait(50);
+  FillExamplePitch(ws());
+  QTimer::singleShot(300, &window(), [this] { QTest::keyClick(&window(), Qt::Key_2); });
+  viewerTicks = 30;  // three seconds: the glide to the view has come to rest
+  Click(1110);
+  EXPECT_EQ(viewersEnded, 1);
+  const QImage last = static_cast<PictureWidget*>(window().Control(1003))->Image();
+  ASSERT_FALSE(last.isNull());
+  EXPECT_GT(last.width(), 600);
+  int ground = 0, ball = 0;
+  for (int y = 0; y < last.height(); y += 2)
+    for (int x = 0; x < last.width(); x += 2) {
+      const QRgb p = last.pixel(x, y);
+      if (qGreen(p) > 90 && qBlue(p) < 140 && qRed(p) < 120) ++ground;
+      if (qRed(p) > 140 && qGreen(p) > 140 && qBlue(p) > 140) ++ball;
+    }
+  EXPECT_GT(ground, 20);
+  EXPECT_GT(ball, 20);
+  if (const char* shot = std::getenv("ZELVARO_VIEWER_SCREENSHOT")) EXPECT_TRUE(last.save(shot));
 }
 
 }  // namespace

@@ -60,7 +60,10 @@ TEST_F(WindowTest, ADroppedClipRunsAutomaticallyAndFindsWhatAnalyzeFinds) {
   if (!std::getenv("ZELVARO_BIN")) GTEST_SKIP() << "ZELVARO_BIN is not set";
   const std::string expected = Analyze(clip, dir.File("cli"));
   const char* shot = std::getenv("ZELVARO_SCREENSHOT");
-  if (shot) viewerTicks = 20;  // the picture shows the viewer's last frame of two seconds' replay
+  if (shot) {
+    viewerTicks = 20;  // the picture shows the viewer's last frame of two seconds' replay
+    window().resize(1600, 1000);
+  }
   ModalScript user;
   user.Box(QMessageBox::No).Box(QMessageBox::No);  // no configuration, no amendment
   // Of several files dropped, the first is taken.

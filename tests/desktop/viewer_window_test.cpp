@@ -7,6 +7,7 @@
 #include <QtWidgets/QComboBox>
 
 #include "desktop/window_fixture.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ TEST_F(ViewerWindow, TheWindowsShortcutsGoToTheViewerAndEscEndsIt) {
   EXPECT_TRUE(running);
   // Ctrl+O reached the viewer as O (look-at z −), which shows no box and opens no dialog.
   EXPECT_EQ(opened, nullptr);
-  EXPECT_LT(ws().m_camTarget.vLookAt.z, 0.0f);
+  const CameraSetting start = FramedView(kPredefinedViews[0].setting, ws().tables.vtr3DCoordinate);
+  EXPECT_LT(ws().m_camTarget.vLookAt.z, start.vLookAt.z);
   EXPECT_EQ(window_->findChild<QOpenGLWidget*>(), nullptr);
 }
 
