@@ -13,6 +13,7 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QScrollArea>
 
+#include "desktop/close_requests.h"
 #include "desktop/configure_sheet.h"
 #include "desktop/display_widgets.h"
 #include "desktop/plain_messages.h"
@@ -108,6 +109,10 @@ CTrackingDlg::CTrackingDlg() {
     timers_[id] = timer;
   }
   ws_.ui = this;
+  // A close request that comes while a command's dialog is open is kept for the command's end.
+  WatchBlockedCloseRequests(this, this, [this] {
+    if (commandDepth_ > 0) closeRequested_ = true;
+  });
   // Without a window manager a window keeps the size it is given: the smallest screen the
   // program runs on, less a title bar and a panel; the layout's minimum holds every control.
   // No smaller than what the layout needs to show every control whole.

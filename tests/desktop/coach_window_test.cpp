@@ -24,6 +24,11 @@
 #include "video/sample.h"
 #include "viewer/example_pitch.h"
 
+#ifdef ZELVARO_HAVE_XCB
+#include <QtGui/qguiapplication_platform.h>
+#include <xcb/xcb.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -119,7 +124,10 @@ TEST_F(CoachWindow, TheRunShowsTheSummarysSpeedsSavesWhatAnalyzeWritesAndEscAsks
     QApplication::setActiveWindow(&window());
     QTest::keyClick(&window(), Qt::Key_Escape);
   });
-  QTimer::singleShot(10000, [] { QApplication::exit(7); });
+  QTimer guard;  // gone with this test, so that it ends no later test's event loops
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(7); });
+  guard.start(10000);
   EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_FALSE(window().isVisible());
 }
@@ -279,6 +287,44 @@ TEST_F(CoachWindow, TheStatusPartsHoldTheirLongestTexts) {
   }
 }
 
+#ifdef ZELVARO_HAVE_XCB
+// What the window manager sends when the user clicks a window's close box.
+void SendCloseRequest(QWidget* window) {
+  xcb_connection_t* c = qApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+  auto atom = [c](const char* name) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+    const xcb_atom_t a = r->atom;
+    free(r);
+    return a;
+  };
+  xcb_client_message_event_t event = {};
+  event.response_type = XCB_CLIENT_MESSAGE;
+  event.format = 32;
+  event.window = xcb_window_t(window->winId());
+  event.type = atom("WM_PROTOCOLS");
+  event.data.data32[0] = atom("WM_DELETE_WINDOW");
+  event.data.data32[1] = XCB_CURRENT_TIME;
+  xcb_send_event(c, 0, event.window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
+  xcb_flush(c);
+}
+
+// The close box pressed while a dialog of a command is open closes the window once the command
+// has ended, instead of being lost.
+TEST_F(CoachWindow, ACloseRequestDuringADialogClosesTheWindowAfterIt) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "not on X11";
+  ModalScript user;
+  user.Then([&](QWidget* modal) {
+    SendCloseRequest(&window());
+    QTest::qWait(200);  // the request arrives while the dialog is still open
+    EXPECT_TRUE(window().isVisible());
+    qobject_cast<QDialog*>(modal)->reject();
+  });
+  Click(1001);
+  EXPECT_TRUE(user.Done());
+  EXPECT_FALSE(window().isVisible());
+}
+#endif
+
 // The 3D view as large as the window allows, from the right-handed hitter's view: the whole
 // flight in the picture over the faint ground. The README's picture of it comes from here.
 TEST_F(CoachWindow, TheThreeDViewFramesTheWholeFlightOverAGround) {
@@ -302,7 +348,9 @@ TEST_F(CoachWindow, TheThreeDViewFramesTheWholeFlightOverAGround) {
     }
   EXPECT_GT(ground, 20);
   EXPECT_GT(ball, 20);
-  if (const char* shot = std::getenv("ZELVARO_VIEWER_SCREENSHOT")) EXPECT_TRUE(last.save(shot));
+  if (const char* shot = std::getenv("ZELVARO_VIEWER_SCREENSHOT")) {
+    EXPECT_TRUE(last.save(shot));
+  }
 }
 
 }  // namespace
