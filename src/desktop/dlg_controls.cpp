@@ -340,9 +340,10 @@ void CTrackingDlg::BuildControls() {
   info_->setReadOnly(true);
   info_->setLineWrapMode(QPlainTextEdit::NoWrap);
   info_->setMinimumHeight(214);
-  // Wide enough for the five columns of "3D Coordinate".
+  // Columns as wide as a table's numbers; on the smallest screen the box scrolls sideways, on
+  // a larger one it grows until every column of "3D Coordinate" is in sight.
   info_->setTabStopDistance(info_->fontMetrics().horizontalAdvance("-00.000000 "));
-  info_->setMinimumWidth(int(info_->tabStopDistance() * 4 + info_->fontMetrics().horizontalAdvance("0000 ")) + 24);
+  info_->setMinimumWidth(180);
   right->addWidget(info_, 1, 1);
 
   // The picture keeps its top-left corner and takes the size of the frame at the scale; a
@@ -358,10 +359,11 @@ void CTrackingDlg::BuildControls() {
   right->addWidget(pictureArea_, 1, 0);
   // The result in plain sight: top right, beside the 3D view.
   panel_ = new ResultPanel(this);
-  panel_->setMinimumWidth(info_->minimumWidth());
+  panel_->setMinimumWidth(180);
   connect(panel_->SaveButton(), &QPushButton::clicked, this, [this] { SaveResults(); });
   right->addWidget(panel_, 0, 1);
-  right->setColumnStretch(0, 1);
+  right->setColumnStretch(0, 3);
+  right->setColumnStretch(1, 2);
   right->setRowStretch(0, 3);
   right->setRowStretch(1, 2);
   body->addLayout(right, 1);

@@ -7,6 +7,9 @@
 #include <QtGui/QOpenGLContext>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QScrollBar>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
@@ -256,6 +259,9 @@ TEST_F(CoachWindow, TheVideoScreenGrowsWithTheWindowKeepingTheVideosAspect) {
 }
 
 TEST_F(CoachWindow, TheWindowKeepsItsControlsWholeAndScaleStaysInItsRange) {
+  // The smallest screen the program runs on holds the whole window.
+  EXPECT_LE(window().minimumSizeHint().width(), 1024) << window().minimumSizeHint().width();
+  EXPECT_LE(window().minimumSizeHint().height(), 768 - 48) << window().minimumSizeHint().height();
   window().resize(600, 400);
   QTest::qWait(50);
   EXPECT_GE(window().width(), window().minimumSizeHint().width());
@@ -272,6 +278,17 @@ TEST_F(CoachWindow, TheWindowKeepsItsControlsWholeAndScaleStaysInItsRange) {
   QTest::keyClick(control<QLineEdit>(1009), Qt::Key_Tab);
   EXPECT_EQ(control<QLineEdit>(1009)->text(), "100");
   EXPECT_TRUE(window().Control(1051)->toolTip().contains("1 to 100")) << window().Control(1051)->toolTip().toStdString();
+}
+
+TEST_F(CoachWindow, AtTheScreenshotsSizeTheTextBoxShowsEveryColumnOfThe3DTable) {
+  window().resize(1600, 1000);
+  QTest::qWait(50);
+  FillExamplePitch(ws());
+  control<QComboBox>(1098)->setCurrentText("3D Coordinate");
+  Click(1099);  // Tracing Display
+  auto* info = control<QPlainTextEdit>(1097);
+  ASSERT_TRUE(info->toPlainText().contains("3D Coordinate"));
+  EXPECT_EQ(info->horizontalScrollBar()->maximum(), 0) << info->width();
 }
 
 TEST_F(CoachWindow, TheStatusPartsHoldTheirLongestTexts) {
