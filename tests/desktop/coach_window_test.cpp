@@ -135,6 +135,34 @@ TEST_F(CoachWindow, TheRunShowsTheSummarysSpeedsSavesWhatAnalyzeWritesAndEscAsks
   EXPECT_FALSE(window().isVisible());
 }
 
+TEST_F(CoachWindow, SavingWhereNothingCanBeWrittenSaysSoAndKeepsTheResultUnsaved) {
+  ModalScript open;
+  open.File(QString::fromStdString(SampleClip()));
+  Click(1001);
+  FillExamplePitch(ws());
+  Click(1099);  // any command brings the panel up to date
+  ASSERT_TRUE(window().MenuAction(kMenuSaveResults)->isEnabled());
+  WriteFile(dir.File("file"), "x");
+  const std::string folder = dir.File("file/results");  // under a file: no folder can be made
+  ModalScript user;
+  QString details;
+  user.File(QString::fromStdString(folder)).Then([&](QWidget* modal) {
+    auto* box = qobject_cast<QMessageBox*>(modal);
+    ASSERT_NE(box, nullptr);
+    details = box->detailedText();
+    box->button(QMessageBox::Ok)->click();
+  });
+  QApplication::setActiveWindow(&window());
+  QTest::keyClick(&window(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(user.Done());
+  ASSERT_EQ(user.shown.size(), 2);
+  EXPECT_EQ(user.shown[0], "Zelvaro - Save Results...");
+  EXPECT_EQ(user.shown[1], "The results could not be saved there. Choose another folder.");
+  EXPECT_TRUE(details.contains(QString::fromStdString(folder))) << details.toStdString();
+  EXPECT_EQ(ReadFile(dir.File("file")), "x");
+  EXPECT_TRUE(window().HasUnsavedResult());
+}
+
 TEST_F(CoachWindow, YesToTheQuitQuestionClosesTheWindow) {
   for (int i = 0; i < 10; ++i) ws().tables.vtr3DCoordinate.push_back({0, 1, 1.5f + i, 30 * i});
   ModalScript user;
