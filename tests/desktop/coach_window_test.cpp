@@ -122,16 +122,11 @@ TEST_F(CoachWindow, TheRunShowsTheSummarysSpeedsSavesWhatAnalyzeWritesAndEscAsks
   }
   EXPECT_FALSE(window().HasUnsavedResult());
 
-  // Saved, Esc quits at once; the program ends with 0.
-  QTimer::singleShot(50, [this] {
-    QApplication::setActiveWindow(&window());
-    QTest::keyClick(&window(), Qt::Key_Escape);
-  });
-  QTimer guard;  // gone with this test, so that it ends no later test's event loops
-  guard.setSingleShot(true);
-  QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(7); });
-  guard.start(10000);
-  EXPECT_EQ(QApplication::exec(), 0);
+  // Saved, Esc quits at once.
+  ModalScript none;
+  QApplication::setActiveWindow(&window());
+  QTest::keyClick(&window(), Qt::Key_Escape);
+  EXPECT_TRUE(none.shown.isEmpty());
   EXPECT_FALSE(window().isVisible());
 }
 
@@ -163,12 +158,22 @@ TEST_F(CoachWindow, SavingWhereNothingCanBeWrittenSaysSoAndKeepsTheResultUnsaved
   EXPECT_TRUE(window().HasUnsavedResult());
 }
 
-TEST_F(CoachWindow, YesToTheQuitQuestionClosesTheWindow) {
-  for (int i = 0; i < 10; ++i) ws().tables.vtr3DCoordinate.push_back({0, 1, 1.5f + i, 30 * i});
+// Yes to the question ends the program as a quit does: the application's loop returns 0.
+TEST_F(CoachWindow, YesToTheQuitQuestionEndsTheProgramWith0) {
+  FillExamplePitch(ws());
   ModalScript user;
   user.Box(QMessageBox::Yes);
-  window().close();  // the close box
+  QTimer::singleShot(50, [this] {
+    QApplication::setActiveWindow(&window());
+    QTest::keyClick(&window(), Qt::Key_Escape);
+  });
+  QTimer guard;  // gone with this test, so that it ends no later test's event loops
+  guard.setSingleShot(true);
+  QObject::connect(&guard, &QTimer::timeout, [] { QApplication::exit(7); });
+  guard.start(10000);
+  EXPECT_EQ(QApplication::exec(), 0);
   EXPECT_TRUE(user.Done());
+  EXPECT_EQ(user.shown, QStringList{"Quit Zelvaro? The analysis has not been saved."});
   EXPECT_FALSE(window().isVisible());
 }
 
