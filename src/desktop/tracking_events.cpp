@@ -24,6 +24,8 @@ void CTrackingDlg::closeEvent(QCloseEvent* event) {
     return;
   }
   if (!ConfirmQuit()) {
+    // The user keeps the window: a close that waited for a command is over too.
+    closeRequested_ = false;
     event->ignore();
     return;
   }

@@ -373,6 +373,27 @@ TEST_F(CoachWindow, ACloseRequestDuringADialogClosesTheWindowAfterIt) {
   EXPECT_TRUE(user.Done());
   EXPECT_FALSE(window().isVisible());
 }
+
+// With an unsaved result the close that waited asks first; No keeps a window that works on.
+TEST_F(CoachWindow, NoToAWaitingCloseKeepsAWindowThatWorksOn) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "not on X11";
+  window().show();
+  FillExamplePitch(ws());
+  ModalScript user;
+  user.Then([&](QWidget* modal) {
+        SendCloseRequest(&window());
+        QTest::qWait(200);
+        qobject_cast<QDialog*>(modal)->reject();
+      })
+      .Box(QMessageBox::No)
+      .File("");
+  Click(1001);
+  EXPECT_TRUE(window().isVisible());
+  Click(1001);  // the next dialog is shown, not answered unseen
+  EXPECT_TRUE(user.Done());
+  EXPECT_EQ(user.shown, (QStringList{"Zelvaro - Open Video File...", "Quit Zelvaro? The analysis has not been saved.",
+                                     "Zelvaro - Open Video File..."}));
+}
 #endif
 
 // The 3D view as large as the window allows, from the right-handed hitter's view: the whole
