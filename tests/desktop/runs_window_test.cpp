@@ -105,6 +105,7 @@ TEST_F(WindowTest, EscDuringTheFirstPassAbortsTheRun) {
   EXPECT_TRUE(ws().tables.vtrNodeInformation.empty());  // no tracing after the abort
   EXPECT_EQ(control<QComboBox>(1012)->currentText(), "Candidate Map");
   EXPECT_TRUE(window().isVisible());
+  EXPECT_EQ(window().StatusText(1), "") << "the pass is over: no Esc is invited";
 }
 
 TEST_F(WindowTest, TheAmendPhaseOffersTheRightClickMenuAndFinishedCompletes) {
