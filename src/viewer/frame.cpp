@@ -169,7 +169,10 @@ void D3D_DrawBalls(Workspace& ws) {
   const Material kept = device.GetMaterial();
   const Matrix view = device.GetTransform(TransformState::View);
   const int c = HindmostRow(ws);
-  const Matrix scale = ScalingMatrix(kBallScale, kBallScale, kBallScale);
+  // The window's view shows the whole flight from afar: there the ball is drawn larger, so that
+  // it reads as more than a dot.
+  const float size = ws.m_bViewerGuides ? kBallScale * kGuidedBallEnlargement : kBallScale;
+  const Matrix scale = ScalingMatrix(size, size, size);
   for (int k = 1; k <= trail; ++k) {
     const Material material = BallMaterial(k, trail);
     device.SetMaterial(material);

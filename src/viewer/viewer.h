@@ -40,6 +40,7 @@ void D3D_DrawBalls(Workspace& ws);
 int HindmostRow(Workspace& ws);
 Material BallMaterial(int k, int trailLength);
 inline constexpr float kBallScale = 0.04f;
+inline constexpr float kGuidedBallEnlargement = 2.5f;  // with m_bViewerGuides
 
 // The overlay's blocks.
 extern const char kOverlayKeyHelp[];

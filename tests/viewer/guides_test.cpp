@@ -107,6 +107,14 @@ TEST_F(GuidedRun, FramesTheFlightDrawsTheGroundFirstAndShowsTheKeysOnce) {
   for (auto it = r.lineSegments.begin(); it != trail; ++it) EXPECT_EQ(*it, 1u);
   ASSERT_FALSE(r.texts.empty());
   EXPECT_EQ(r.texts[0].front().text.rfind("View Rotation", 0), 0u) << "the key overlay at the first start";
+  // The ball drawn larger than the specified 0.04, to read at the distance the framing takes.
+  const Matrix& ballView = r.balls.at(0).at(0).view;
+  const Matrix& camera = r.cameraViews.at(0);
+  const float scaleX = std::sqrt(ballView.m[0][0] * ballView.m[0][0] + ballView.m[0][1] * ballView.m[0][1] +
+                                 ballView.m[0][2] * ballView.m[0][2]);
+  const float cameraX = std::sqrt(camera.m[0][0] * camera.m[0][0] + camera.m[0][1] * camera.m[0][1] +
+                                  camera.m[0][2] * camera.m[0][2]);
+  EXPECT_NEAR(scaleX / cameraX, kBallScale * kGuidedBallEnlargement, 1e-5);
 
   Recording second;
   RecordingHost again{second};
