@@ -20,6 +20,7 @@
 
 #include "app/analyze.h"
 #include "desktop/display_widgets.h"
+#include "desktop/plain_messages.h"
 #include "desktop/result_panel.h"
 #include "desktop/updown.h"
 #include "desktop/window_fixture.h"
@@ -57,6 +58,39 @@ void RunAutomaticallyWithEnter(CTrackingDlg& window, ModalScript& user, const st
 }
 
 class CoachWindow : public WindowTest {};
+
+// The first sentence of a chain of boxes: the most particular cause wins, whatever its place.
+TEST(PlainSentence, NamesTheMostParticularCauseOfAChain) {
+  const std::string failed = "Failed Command!\r\n\r\nHResult:\t\t0xA0FF0002\r\nDetail:\t\t";
+  const struct {
+    std::vector<std::string> texts;
+    const char* begins;  // empty: no plainer way of saying it
+  } cases[] = {
+      {{failed + "Invalid data found when processing input\r\nCommand:\tavformat_open_input(...)",
+        failed + "Unspecified error\r\nCommand:\tVideoControl_ConfigureFileFFmpeg(wFile)", "Please Select a File First!"},
+       "This file is not a video Zelvaro can read."},
+      {{failed + "No such file or directory\r\nCommand:\tavformat_open_input(...)",
+        failed + "Unspecified error\r\nCommand:\tVideoControl_ConfigureFileFFmpeg(wFile)"},
+       "This file is no longer there."},
+      {{"The frames of this video are 8000 x 8000 pixels.", failed + "x\r\nCommand:\tVideoControl_ConfigureFileFFmpeg(wFile)"},
+       "The pictures of this video are too small or too large"},
+      {{"Please Select a File First!"}, "Open a video first"},
+      {{"Error in spline vector!"}, "No ball path was found. Try Configure, or Fit to Clip."},
+      {{"Error File Format!"}, "This file is not a table Zelvaro wrote."},
+      {{failed + "Unspecified error\r\nCommand:\tD3D_Initialization(host)"}, "Zelvaro could not finish this step."},
+      {{"Action Aborted by User!"}, ""},
+      {{"Do you want to amend the result?"}, ""},
+  };
+  for (const auto& c : cases) {
+    const std::string sentence = PlainSentenceFor(c.texts);
+    SCOPED_TRACE(c.texts.front());
+    EXPECT_EQ(sentence.rfind(c.begins, 0), 0u) << sentence;
+    if (!*c.begins) {
+      EXPECT_EQ(sentence, "");
+    }
+    EXPECT_EQ(IsFailureText(c.texts.front()), *c.begins != 0);
+  }
+}
 
 TEST_F(CoachWindow, TheRunShowsTheSummarysSpeedsSavesWhatAnalyzeWritesAndEscAsksBeforeLosingIt) {
   const char* bin = std::getenv("ZELVARO_BIN");
