@@ -40,6 +40,24 @@ bool IsAnalysisSetting(const ParameterInfo& p) {
          p.name != "m_fFrameRate";
 }
 
+// "Search region, top edge" for m_fSearchRegion.fTop: the records' members have no label.
+std::string SettingName(const ParameterInfo& p) {
+  if (!p.label.empty()) return std::string(p.label);
+  const struct {
+    std::string_view prefix, name;
+  } records[] = {{"m_fSearchRegion.", "Search region"}, {"m_fPitcherMark.", "Pitcher mark"},
+                 {"m_fCatcherMark.", "Catcher mark"}};
+  const struct {
+    std::string_view member, name;
+  } edges[] = {{"fTop", "top edge"}, {"fBottom", "bottom edge"}, {"fLeft", "left edge"}, {"fRight", "right edge"}};
+  for (const auto& r : records) {
+    if (p.name.substr(0, r.prefix.size()) != r.prefix) continue;
+    for (const auto& e : edges)
+      if (p.name.substr(r.prefix.size()) == e.member) return std::string(r.name) + ", " + std::string(e.name);
+  }
+  return std::string(p.name);
+}
+
 }  // namespace
 
 std::vector<std::string> ChangedSettings(const Workspace& ws) {
@@ -49,8 +67,7 @@ std::vector<std::string> ChangedSettings(const Workspace& ws) {
     if (!IsAnalysisSetting(p)) continue;
     std::string now, before;
     if (!GetParameter(ws, p.name, &now) || !GetParameter(*defaults, p.name, &before) || now == before) continue;
-    const std::string_view name = p.label.empty() ? p.name : p.label;
-    changed.push_back(std::string(name) + " " + now + " (default " + before + ")");
+    changed.push_back(SettingName(p) + " " + now + " (default " + before + ")");
   }
   return changed;
 }

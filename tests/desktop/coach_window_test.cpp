@@ -26,6 +26,7 @@
 #include "desktop/window_fixture.h"
 #include "video/clip_writer.h"
 #include "video/sample.h"
+#include "workspace/parameters.h"
 #include "viewer/example_pitch.h"
 
 #ifdef ZELVARO_HAVE_XCB
@@ -58,6 +59,28 @@ void RunAutomaticallyWithEnter(CTrackingDlg& window, ModalScript& user, const st
 }
 
 class CoachWindow : public WindowTest {};
+
+// The panel's line of settings: what differs from the start-up defaults, by the names the
+// controls and the sheet give them; the display's own members and the clip's frame rate are no
+// settings of the analysis.
+TEST(ResultTexts, NameTheSettingsThatDifferFromTheDefaults) {
+  auto ws = std::make_unique<Workspace>();
+  EXPECT_TRUE(ChangedSettings(*ws).empty());
+  ws->m_nIntensityThreshold = 140;
+  ws->m_fSearchRegion.fTop = 0.75f;
+  ws->m_nScale = 50;
+  ws->m_fFrameRate = 59.94f;
+  std::string top;
+  ASSERT_TRUE(GetParameter(*std::make_unique<Workspace>(), "m_fSearchRegion.fTop", &top));
+  EXPECT_EQ(ChangedSettings(*ws), (std::vector<std::string>{"Intensity Threshold (color): 140 (default 150)",
+                                                           "Search region, top edge 0.75 (default " + top + ")"}));
+  // Before any run the panel says nothing of them; a run without a route says what to try.
+  EXPECT_TRUE(ResultTextsOf(*ws, RunOutcome::NotRun, 0).headline.empty());
+  const ResultTexts none = ResultTextsOf(*ws, RunOutcome::NoRoute, 30);
+  EXPECT_EQ(none.headline, "No ball path was found in this clip.");
+  EXPECT_FALSE(none.found);
+  EXPECT_EQ(none.facts.back().rfind("Settings that differ from the defaults: Intensity Threshold", 0), 0u);
+}
 
 // The first sentence of a chain of boxes: the most particular cause wins, whatever its place.
 TEST(PlainSentence, NamesTheMostParticularCauseOfAChain) {
