@@ -1,5 +1,6 @@
 #include "desktop/tracking_dlg.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -114,8 +115,8 @@ CTrackingDlg::CTrackingDlg() {
     if (commandDepth_ > 0) closeRequested_ = true;
   });
   // Without a window manager a window keeps the size it is given: the smallest screen the
-  // program runs on, less a title bar and a panel; the layout's minimum holds every control.
-  // No smaller than what the layout needs to show every control whole.
+  // program runs on, less a title bar and a panel; the layout's minimum holds every control,
+  // and the window is never made smaller than that.
   setMinimumSize(minimumSizeHint());
   resize(QSize(1024, 720).expandedTo(minimumSizeHint()));
   InitializeWorkspace(ws_);
@@ -385,6 +386,7 @@ void CTrackingDlg::Configure(Workspace& ws) {
 void CTrackingDlg::Run3DViewer(Workspace& ws) {
   ShowGatheredBoxes();
   if (closeRequested_) return;
+  if (runEndedMs_ == 0) runEndedMs_ = QDateTime::currentMSecsSinceEpoch();
   const QImage last = RunDesktopViewer(ws, videoScreen_);
   if (!last.isNull()) videoScreen_->SetImage(last);
 }

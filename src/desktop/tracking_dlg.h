@@ -151,6 +151,7 @@ class CTrackingDlg : public QDialog, public Frontend {
   std::vector<PendingBox> pendingBoxes_;
   RunResult lastRun_;
   qint64 runStartedMs_ = 0;
+  qint64 runEndedMs_ = 0;  // when the run's 3D view began: the summary's time leaves the viewing out
   double lastRunSeconds_ = 0;
   uint64_t shownResult_ = 0;  // the fingerprint of what the panel shows
   uint64_t savedResult_ = 0;  // the fingerprint of what was last saved

@@ -60,6 +60,7 @@ void CTrackingDlg::OpenAsDropped(const std::string& path) {
   if (commandDepth_ > 0 || tornDown_) return;
   ++commandDepth_;
   runStartedMs_ = QDateTime::currentMSecsSinceEpoch();
+  runEndedMs_ = 0;
   NoteRun(DropFile(ws_, path));
   --commandDepth_;
   CommandEnded();

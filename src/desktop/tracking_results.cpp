@@ -58,17 +58,20 @@ void CTrackingDlg::RunAutomatic() {
   if (tornDown_) return;
   ++commandDepth_;
   runStartedMs_ = QDateTime::currentMSecsSinceEpoch();
+  runEndedMs_ = 0;
   NoteRun(AutomaticRun(ws_));
   --commandDepth_;
   if (commandDepth_ == 0) CommandEnded();
 }
 
 void CTrackingDlg::NoteRun(RunResult result) {
-  // The "&Finished" branch does not count the clip again: the run it finishes did.
-  if (result.frames == 0 && lastRun_.frames > 0) result.frames = lastRun_.frames;
+  // The "&Finished" branch does not count or time the clip again: the run it finishes did.
+  const bool finishing = lastRun_.amending && !result.amending;
+  if (finishing) result.frames = lastRun_.frames;
   if (result.outcome == RunOutcome::NotRun) return;
   lastRun_ = result;
-  lastRunSeconds_ = double(QDateTime::currentMSecsSinceEpoch() - runStartedMs_) / 1000.0;
+  const qint64 ended = runEndedMs_ > 0 ? runEndedMs_ : QDateTime::currentMSecsSinceEpoch();
+  if (!finishing) lastRunSeconds_ = double(ended - runStartedMs_) / 1000.0;
 }
 
 void CTrackingDlg::CommandEnded() {
