@@ -248,7 +248,7 @@ TEST_F(CoachWindow, AFileThatIsNoVideoGivesOnePlainBoxWithTheDetailsBehindAButto
       if (b->text().startsWith("Show Details")) QTest::mouseClick(b, Qt::LeftButton);
     auto* text = box->findChild<QTextEdit*>();
     detailsShown = text && text->isVisible();
-    QTest::keyClick(box, Qt::Key_Return);
+    QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
   });
   Click(1001);
   EXPECT_TRUE(user.Done());
