@@ -41,16 +41,18 @@ class SurfaceHost : public ViewerHost {
   std::shared_ptr<GlSurface> surface_;
 };
 
-void BM_ViewerFrameOpenGL(benchmark::State& state) {
+void DrawFrames(benchmark::State& state, QSize size, bool guides) {
   if (!OpenGLAvailable()) {
     state.SkipWithError("no OpenGL (run under ./scripts/with-xvfb.sh)");
     return;
   }
   Workspace ws;
   FillExamplePitch(ws);
-  auto surface = std::make_shared<OffscreenGlSurface>(QSize(400, 260));
+  ws.m_bViewerGuides = guides;
+  auto surface = std::make_shared<OffscreenGlSurface>(size);
   SurfaceHost host(surface);
-  if (D3D_Initialization(ws, host) != S_OK || D3D_LoadMesh(ws, host) != S_OK || D3D_CreateTrailBuffer(ws) != S_OK) {
+  if (D3D_Initialization(ws, host) != S_OK || D3D_LoadMesh(ws, host) != S_OK || D3D_CreateTrailBuffer(ws) != S_OK ||
+      (guides && D3D_CreateGroundBuffer(ws) != S_OK)) {
     state.SkipWithError("the viewer did not start");
     D3D_Cleanup(ws);
     return;
@@ -65,7 +67,14 @@ void BM_ViewerFrameOpenGL(benchmark::State& state) {
   state.counters["rows"] = double(ws.tables.vtr3DCoordinate.size());
   D3D_Cleanup(ws);
 }
+
+void BM_ViewerFrameOpenGL(benchmark::State& state) { DrawFrames(state, QSize(400, 260), false); }
 BENCHMARK(BM_ViewerFrameOpenGL)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The window's view at 1600 x 1000: the video screen of a 4:3 clip, the flight framed over
+// its ground.
+void BM_ViewerFrameWindowView(benchmark::State& state) { DrawFrames(state, QSize(641, 481), true); }
+BENCHMARK(BM_ViewerFrameWindowView)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 // Takes every call and draws nothing.
 class NullDevice : public RenderDevice {

@@ -16,6 +16,7 @@
 #include "app/headless.h"
 #include "app/output_folder.h"
 #include "app/progress.h"
+#include "app/save_results.h"
 #include "runs/runs.h"
 #include "workspace/media.h"
 #include "workspace/files.h"
@@ -91,10 +92,7 @@ int AnalyzeCommand(int argc, char** argv) {
   Workspace ws;
   std::string error;
   if (!PrepareWorkspace(ws, ui, options, &error)) return BadUsage(error);
-  if (options.out.empty()) {
-    fs::path video(options.video);
-    options.out = (video.parent_path() / (video.stem().string() + ".zelvaro")).string();
-  }
+  if (options.out.empty()) options.out = DefaultResultsFolder(options.video);
   EndCleanlyOnSignals();
   return Analyze(ws, ui, options);
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 
 #include "app/analyze.h"
+#include "app/save_results.h"
 #include "app/trajectory_plot.h"
 #include "detect/stabilize.h"
 #include "trace/trace.h"
@@ -86,6 +87,8 @@ bool PlotPng(const Workspace& ws, std::string* png, std::string* error) {
 }
 
 }  // namespace
+
+bool TrajectoryPlotPng(const Workspace& ws, std::string* png, std::string* error) { return PlotPng(ws, png, error); }
 
 void PreparePlotting() {
   // Text needs a GUI application; the offscreen platform needs no display. One for the

@@ -38,3 +38,27 @@ void PictureWidget::paintEvent(QPaintEvent* event) {
   painter.fillRect(area, palette().window());
   if (!image_.isNull()) painter.drawImage(area.topLeft(), image_, area);
 }
+
+AspectHolder::AspectHolder(QWidget* child, QSize minimum, QWidget* parent)
+    : QWidget(parent), child_(child), minimum_(minimum), aspect_(minimum) {
+  child_->setParent(this);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+  setMinimumSize(minimum);
+  Place();
+}
+
+void AspectHolder::SetAspect(int width, int height) {
+  if (width <= 0 || height <= 0 || QSize(width, height) == aspect_) return;
+  aspect_ = QSize(width, height);
+  Place();
+}
+
+QSize AspectHolder::sizeHint() const { return minimum_; }
+
+void AspectHolder::resizeEvent(QResizeEvent*) { Place(); }
+
+void AspectHolder::Place() {
+  const QSize room = size().expandedTo(QSize(1, 1));
+  const QSize fitted = aspect_.scaled(room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+  child_->setGeometry((room.width() - fitted.width()) / 2, 0, fitted.width(), fitted.height());
+}

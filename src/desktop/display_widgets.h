@@ -30,3 +30,23 @@ class PictureWidget : public QWidget {
   std::vector<uint8_t> pixels_;  // the bytes image_ shows, when it wraps them
   QImage image_;
 };
+
+// The room a picture of a fixed aspect grows in: its one child takes the largest rectangle of
+// that aspect the room holds, centred, and never less than the minimum it was given.
+class AspectHolder : public QWidget {
+  Q_OBJECT
+ public:
+  AspectHolder(QWidget* child, QSize minimum, QWidget* parent);
+  void SetAspect(int width, int height);
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return minimum_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void Place();
+  QWidget* child_;
+  QSize minimum_;
+  QSize aspect_;
+};

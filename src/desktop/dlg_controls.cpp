@@ -13,11 +13,13 @@
 #include <QtWidgets/QScrollArea>
 #include <QtWidgets/QVBoxLayout>
 #include <algorithm>
+#include <charconv>
 
 #include "config/baseball_page.h"
 #include "desktop/control_ids.h"
 #include "desktop/display_widgets.h"
 #include "desktop/crlf_text.h"
+#include "desktop/result_panel.h"
 #include "desktop/shell.h"
 #include "desktop/tracking_dlg.h"
 #include "desktop/updown.h"
@@ -70,6 +72,26 @@ QString MemberLabel(std::string_view member) {
   return info ? QString::fromUtf8(info->label.data(), int(info->label.size())) : QString();
 }
 QLabel* LabelFor(std::string_view member, QWidget* parent) { return new QLabel(MemberLabel(member), parent); }
+
+// The scale's edit: three digits at most. Above 100 is a number on its way, which every use
+// of the scale takes as 100 and which becomes 100 when the edit is left.
+class ScaleValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int&) const override {
+    if (input.isEmpty()) return Intermediate;
+    if (input.size() > 3) return Invalid;
+    for (QChar c : input)
+      if (!c.isDigit()) return Invalid;
+    const int value = input.toInt();
+    return value >= 1 && value <= 100 ? Acceptable : Intermediate;
+  }
+  void fixup(QString& input) const override {
+    bool ok = false;
+    const int value = input.toInt(&ok);
+    if (ok) input = QString::number(std::clamp(value, 1, 100));
+  }
+};
 
 }  // namespace
 
@@ -170,7 +192,10 @@ QWidget* CTrackingDlg::BuildOperationGroup() {
   grid->addWidget(AddButton(group, kIdDisplay, "Display", "Display"), 1, 0);
   grid->addWidget(LabelFor("m_nScale", group), 1, 1);
   QLineEdit* scale = AddNumberEdit(group, kIdScale);
+  scale->setValidator(new ScaleValidator(scale));
   UpDown* scaleUpDown = AddUpDown(group, kIdScaleUpDown, scale, "m_nScale");
+  for (QWidget* w : std::initializer_list<QWidget*>{scale, scaleUpDown})
+    w->setToolTip("The picture's size in percent of the frame: 1 to 100");
   // A scale being typed is not yet a number when its old digits are gone: the picture waits
   // for one rather than telling the user off at every keystroke.
   auto scaleChanged = [this, scale] {
@@ -278,6 +303,9 @@ QWidget* CTrackingDlg::BuildBottomRow() {
   layout->addWidget(AddButton(row, kIdConfigure, "&Configure", "Configure"));
   auto* automatic = static_cast<QPushButton*>(AddButton(row, kIdAutomatic, "&Automatic", "Automatic"));
   automatic->setDefault(true);
+  // The window keeps what the run came to for the result panel.
+  disconnect(automatic, &QPushButton::clicked, this, nullptr);
+  connect(automatic, &QPushButton::clicked, this, [this] { RunAutomatic(); });
   layout->addWidget(automatic);
   layout->addWidget(AddButton(row, kIdManual, "&Manual", "Manual"));
   return row;
@@ -299,21 +327,24 @@ void CTrackingDlg::BuildControls() {
   left->addWidget(BuildBottomRow());
   body->addLayout(left);
 
-  auto* right = new QVBoxLayout;
+  // Right of the controls: the video screen (where the 3D view draws) beside the result panel,
+  // the picture beside the text box below; the screen and the picture take the room there is.
+  auto* right = new QGridLayout;
   right->setSpacing(8);
-  auto* top = new QHBoxLayout;
   videoScreen_ = new PictureWidget(this);
   Register(videoScreen_, kIdVideoScreen);
-  videoScreen_->setFixedSize(303, 214);  // 202 x 132 dialog units
-  top->addWidget(videoScreen_, 0, Qt::AlignTop);
+  videoHolder_ = new AspectHolder(videoScreen_, QSize(303, 214), this);  // 202 x 132 dialog units at least
+  right->addWidget(videoHolder_, 0, 0);
   info_ = new QPlainTextEdit(this);
   Register(info_, kIdInfo);
   info_->setReadOnly(true);
   info_->setLineWrapMode(QPlainTextEdit::NoWrap);
-  info_->setFixedHeight(214);
-  info_->setMinimumWidth(120);
-  top->addWidget(info_, 1);
-  right->addLayout(top);
+  info_->setMinimumHeight(214);
+  // Columns as wide as a table's numbers; on the smallest screen the box scrolls sideways, on
+  // a larger one it grows until every column of "3D Coordinate" is in sight.
+  info_->setTabStopDistance(info_->fontMetrics().horizontalAdvance("-00.000000 "));
+  info_->setMinimumWidth(180);
+  right->addWidget(info_, 1, 1);
 
   // The picture keeps its top-left corner and takes the size of the frame at the scale; a
   // scroll area shows what does not fit in the window.
@@ -325,7 +356,16 @@ void CTrackingDlg::BuildControls() {
   picture_->setFixedSize(584, 416);  // 389 x 256 dialog units until a video sizes it
   pictureArea_->setWidget(picture_);
   pictureArea_->setMinimumSize(200, 150);
-  right->addWidget(pictureArea_, 1);
+  right->addWidget(pictureArea_, 1, 0);
+  // The result in plain sight: top right, beside the 3D view.
+  panel_ = new ResultPanel(this);
+  panel_->setMinimumWidth(180);
+  connect(panel_->SaveButton(), &QPushButton::clicked, this, [this] { SaveResults(); });
+  right->addWidget(panel_, 0, 1);
+  right->setColumnStretch(0, 3);
+  right->setColumnStretch(1, 2);
+  right->setRowStretch(0, 3);
+  right->setRowStretch(1, 2);
   body->addLayout(right, 1);
 
   status_ = new StatusStrip(this);

@@ -32,9 +32,22 @@ void StatusStrip::Recreate(int outerWidth) {
   Place();
 }
 
+namespace {
+// The longest text each part shows: the run's hint and the pointer read-out of a 1080p frame.
+const char* const kLongestTexts[5] = {"", "Press <ESC> to Abort...", "XY: 1920, 1080", "RGB: 255, 255, 255",
+                                      "IUV: 255, -255, -255"};
+}  // namespace
+
 void StatusStrip::Place() {
   const int W = outerWidth_;
-  const int rights[5] = {W - 550, W - 380, W - 290, W - 170, W - 50};
+  // The edges stand W - 550, W - 380, W - 290, W - 170 and W - 50 where the parts' texts fit
+  // between them; a part whose longest text needs more room takes it from part 0.
+  int rights[5] = {W - 550, W - 380, W - 290, W - 170, W - 50};
+  const int frame = parts_[1]->frameWidth() * 2 + parts_[1]->indent() * 2 + 4;
+  for (int i = 4; i >= 1; --i) {
+    const int needed = parts_[i]->fontMetrics().horizontalAdvance(kLongestTexts[i]) + frame;
+    rights[i - 1] = std::min(rights[i - 1], rights[i] - needed);
+  }
   int left = 0;
   for (int i = 0; i < 6; ++i) {
     const int right = i < 5 ? std::max(rights[i], left) : std::max(width(), left);
@@ -116,8 +129,13 @@ trajectory; Esc aborts either pass.</li>
 <li>The result picture shows the ball of every frame in one frame. Answer <i>Yes</i> to "Do you want
 to amend the result?" to step through the clip and right-click on the video or the picture to add,
 move or delete the ball's node of a frame; press <b>Finished</b> when done.</li>
-<li>The 3D view replays the flight.</li>
+<li>The 3D view replays the flight; the result panel beside it gives the release and plate speeds
+(mph and km/h), the flight time, the nodes and any warning, with the trajectory plot. <b>Save
+Results...</b> (Ctrl+S) writes the tables, pictures, plot and summary into a folder, as
+<tt>zelvaro analyze --out</tt> does.</li>
 </ol>
+<p>When no ball path is found, try <b>Configure</b>: place the search region over the ball's path,
+the pitcher and the catcher, and set the ball's size.</p>
 <h3>The manual run</h3>
 <p>Press <b>Manual</b>, choose the clip, then <b>Step</b> through it and right-click the ball in each
 frame ("Add a New Candidate Here"); press <b>Finish</b> to get the spline, the 3D flight and the
@@ -133,7 +151,9 @@ it (RGB, and IUV: intensity, red minus green, green minus blue), which helps to 
 <tr><td>Ctrl+O</td><td>open a video file</td></tr>
 <tr><td>F1</td><td>this help</td></tr>
 <tr><td>Enter</td><td>the default button (Automatic / Finished)</td></tr>
-<tr><td>Esc</td><td>abort a pass of the automatic run; otherwise close the window</td></tr>
+<tr><td>Ctrl+S</td><td>save the results into a folder</td></tr>
+<tr><td>Esc</td><td>abort a pass of the automatic run; otherwise close the window (asking first
+while a result has not been saved)</td></tr>
 <tr><td>Alt+letter</td><td>the button or menu with that underlined letter</td></tr>
 <tr><td>Up / Down</td><td>in a number edit: one more or one less</td></tr>
 </table>

@@ -1,5 +1,6 @@
 #include "desktop/tracking_dlg.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -13,10 +14,12 @@
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QScrollArea>
 
+#include "desktop/close_requests.h"
 #include "desktop/configure_sheet.h"
 #include "desktop/control_ids.h"
 #include "desktop/display_widgets.h"
 #include "desktop/crlf_text.h"
+#include "desktop/plain_messages.h"
 #include "desktop/shell.h"
 #include "desktop/viewer_screen.h"
 #include "detect/amend.h"
@@ -109,12 +112,22 @@ CTrackingDlg::CTrackingDlg() {
     timers_[id] = timer;
   }
   ws_.ui = this;
+  // A close request that comes while a command's dialog is open is kept for the command's end.
+  WatchBlockedCloseRequests(this, this, [this] {
+    if (commandDepth_ > 0) closeRequested_ = true;
+  });
   // Without a window manager a window keeps the size it is given: the smallest screen the
-  // program runs on, less a title bar and a panel; the layout's minimum holds every control.
+  // program runs on, less a title bar and a panel; the layout's minimum holds every control,
+  // and the window is never made smaller than that.
+  setMinimumSize(minimumSizeHint());
   resize(QSize(1024, 720).expandedTo(minimumSizeHint()));
   InitializeWorkspace(ws_);
+  // The window's 3D view frames the flight over a ground; the command line's stays as specified.
+  ws_.m_bViewerGuides = true;
   ShowVideoFrame(ws_);
-  controls_.at(kIdBrowse)->setFocus();
+  UpdateResultPanel();
+  // Enter runs the default button, as the help says: the focus starts on it.
+  controls_.at(kButtonAutomatic)->setFocus();
 }
 
 CTrackingDlg::~CTrackingDlg() { TearDown(); }
@@ -149,7 +162,7 @@ void CTrackingDlg::AsCommand(const std::function<void()>& work) {
   ++commandDepth_;
   work();
   --commandDepth_;
-  if (commandDepth_ == 0 && closeRequested_) close();
+  if (commandDepth_ == 0) CommandEnded();
 }
 
 // --- the shell: menu, accelerators, exports, help ---
@@ -190,6 +203,10 @@ void CTrackingDlg::BuildMenu(QMenuBar* bar) {
   }
   exportTables_->addSeparator();
   add(exportTables_, kMenuExportSelectedData, "Export Selected &Data", [this] { ExportSelected(exportTables_, true); });
+  QAction* save = add(file, kMenuSaveResults, "Save &Results...", [this] { SaveResults(); });
+  save->setShortcut(QKeySequence("Ctrl+S"));
+  save->setShortcutContext(Qt::WindowShortcut);
+  addAction(save);
   file->addSeparator();
   // Esc itself is the window's: it closes the window unless a pass takes the keyboard.
   add(file, kMenuExit, "E&xit\tEsc", [this] { close(); });
@@ -239,7 +256,20 @@ BoxAnswer CTrackingDlg::MessageBox(const std::string& text, BoxIcon icon, BoxBut
   // A window that is closing asks nothing more: the command runs out with the answers a
   // window-less run gets.
   if (closeRequested_ || tornDown_) return UnshownAnswer(buttons);
-  const QString shown = FromCrLf(text);
+  // A failure is told once with what led to it: the boxes of one command that report it are
+  // gathered and shown together when the command has nothing more to say.
+  if (buttons == BoxButtons::Ok && IsFailureText(text)) {
+    pendingBoxes_.push_back({text, icon, caption});
+    if (commandDepth_ == 0) ShowGatheredBoxes();
+    return BoxAnswer::Ok;
+  }
+  ShowGatheredBoxes();
+  return ShowBox(FromCrLf(text), QString(), icon, buttons, caption);
+}
+
+BoxAnswer CTrackingDlg::ShowBox(const QString& text, const QString& details, BoxIcon icon, BoxButtons buttons,
+                                const std::string& caption) {
+  const QString& shown = text;
   QMessageBox::StandardButtons set = QMessageBox::Ok;
   if (buttons == BoxButtons::OkCancel) set = QMessageBox::Ok | QMessageBox::Cancel;
   if (buttons == BoxButtons::YesNo) set = QMessageBox::Yes | QMessageBox::No;
@@ -247,6 +277,7 @@ BoxAnswer CTrackingDlg::MessageBox(const std::string& text, BoxIcon icon, BoxBut
   QMessageBox box(BoxIconOf(icon), QString::fromStdString(caption), shown, set, isVisible() ? this : nullptr);
   box.setTextFormat(Qt::PlainText);
   box.setObjectName("messagebox");
+  if (!details.isEmpty()) box.setDetailedText(details);
   switch (box.exec()) {
     case QMessageBox::Ok: return BoxAnswer::Ok;
     case QMessageBox::Yes: return BoxAnswer::Yes;
@@ -264,6 +295,7 @@ QString CTrackingDlg::StatusText(int part) const { return status_->Text(part); }
 
 std::optional<std::string> CTrackingDlg::ChooseFile(const FileDialog& dialog) {
   if (closeRequested_ || tornDown_) return std::nullopt;
+  ShowGatheredBoxes();
   QFileDialog chooser(this, QString::fromStdString(dialog.title));
   chooser.setObjectName("filedialog");
   // Qt's own dialog: the same on every desktop, and one the keyboard and the tests can drive.
@@ -312,9 +344,19 @@ void CTrackingDlg::PaintWindow() {
   RenderSlot(ws_, FindSlot(ws_, ws_.m_strPrimary), ws_.m_nScale);
 }
 
-void CTrackingDlg::ShowFileName(const std::string& path) { fileName_->setText(QString::fromStdString(path)); }
+void CTrackingDlg::ShowFileName(const std::string& path) {
+  fileName_->setText(path.empty() ? QString("<no file selected>") : QString::fromStdString(path));
+  // Another clip: what the panel said about the last one no longer holds.
+  if (!path.empty()) lastRun_ = RunResult{};
+}
 
 void CTrackingDlg::ShowVideoFrame(Workspace& ws) {
+  // The screen keeps the video's aspect; without one, the Part's own.
+  if (ws.m_pMedia && ws.m_nWidth > 0 && ws.m_nHeight > 0) {
+    videoHolder_->SetAspect(ws.m_nWidth, ws.m_nHeight);
+  } else {
+    videoHolder_->SetAspect(303, 214);
+  }
   const int w = videoScreen_->width(), h = videoScreen_->height();
   videoScreen_->SetPicture(RenderVideoScreen(ws.m_pMedia.get(), w, h), w, h);
 }
@@ -345,16 +387,20 @@ void CTrackingDlg::TimerFired(int id) {
 }
 
 void CTrackingDlg::Configure(Workspace& ws) {
+  ShowGatheredBoxes();
   if (!closeRequested_) RunConfigureSheet(ws, this);
 }
 
 void CTrackingDlg::Run3DViewer(Workspace& ws) {
+  ShowGatheredBoxes();
   if (closeRequested_) return;
+  if (runEndedMs_ == 0) runEndedMs_ = QDateTime::currentMSecsSinceEpoch();
   const QImage last = RunDesktopViewer(ws, videoScreen_);
   if (!last.isNull()) videoScreen_->SetImage(last);
 }
 
 bool CTrackingDlg::PassTick(Workspace&) {
+  ShowGatheredBoxes();
   if (closeRequested_) return false;
   // The pace: 100 ms, during which the window paints and resizes but takes no input.
   PassInputFilter filter;

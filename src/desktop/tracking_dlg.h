@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "runs/buttons.h"
+#include "runs/runs.h"
+#include "workspace/buttons.h"
 #include "workspace/workspace.h"
 
 class QAbstractButton;
@@ -24,8 +26,13 @@ class QPlainTextEdit;
 class QScrollArea;
 class QTimer;
 class PictureWidget;
+class ResultPanel;
+class AspectHolder;
 class StatusStrip;
 class UpDown;
+
+// "Save &Results..." in the File menu, among the menu's command numbers that do nothing else.
+inline constexpr int kMenuSaveResults = 36872;
 
 class CTrackingDlg : public QDialog, public Frontend {
   Q_OBJECT
@@ -71,6 +78,9 @@ class CTrackingDlg : public QDialog, public Frontend {
 
   // The status part's text, for tests and the help.
   QString StatusText(int part) const;
+  ResultPanel* Results() const { return panel_; }
+  // Whether the workspace holds a flight that "Save Results..." has not written since it changed.
+  bool HasUnsavedResult() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -112,6 +122,25 @@ class CTrackingDlg : public QDialog, public Frontend {
   void ShowAbout();
   void TearDown();
 
+  // The automatic run as button 4, Enter and drops start it; its outcome goes to the panel.
+  void RunAutomatic();
+  void NoteRun(RunResult result);
+  // After the outermost command: the gathered failure boxes shown, the panel brought up to date.
+  void CommandEnded();
+  void UpdateResultPanel();
+  void SaveResults();
+  // Asked before the window closes with an unsaved result; true when the window may close.
+  bool ConfirmQuit();
+  // Failure boxes of one command are gathered and shown as one, opening with a plain sentence.
+  struct PendingBox {
+    std::string text;
+    BoxIcon icon;
+    std::string caption;
+  };
+  void ShowGatheredBoxes();
+  BoxAnswer ShowBox(const QString& text, const QString& details, BoxIcon icon, BoxButtons buttons,
+                    const std::string& caption);
+
   Workspace ws_;
   std::map<int, QWidget*> controls_;
   std::map<int, QAction*> menuActions_;
@@ -125,6 +154,15 @@ class CTrackingDlg : public QDialog, public Frontend {
   QMenu* exportBitmaps_ = nullptr;
   QMenu* exportTables_ = nullptr;
   QWidget* help_ = nullptr;
+  ResultPanel* panel_ = nullptr;
+  AspectHolder* videoHolder_ = nullptr;  // the room the video screen grows in, keeping its aspect
+  std::vector<PendingBox> pendingBoxes_;
+  RunResult lastRun_;
+  qint64 runStartedMs_ = 0;
+  qint64 runEndedMs_ = 0;  // when the run's 3D view began: the summary's time leaves the viewing out
+  double lastRunSeconds_ = 0;
+  uint64_t shownResult_ = 0;  // the fingerprint of what the panel shows
+  uint64_t savedResult_ = 0;  // the fingerprint of what was last saved
   std::string shownInfo_;         // the text last put into the information box
   QLineEdit* lastFailedEdit_ = nullptr;  // told "Please enter an integer." and not edited since
   std::function<void(Command)> watcher_;

@@ -1,4 +1,5 @@
 // The window's events: closing, resizing, drops, the pointer read-out and the right-click menus.
+#include <QtCore/QDateTime>
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
@@ -19,6 +20,12 @@ void CTrackingDlg::closeEvent(QCloseEvent* event) {
   if (commandDepth_ > 0) {
     // A command is running (a pass, a box of it): it runs out first, then the window closes.
     closeRequested_ = true;
+    event->ignore();
+    return;
+  }
+  if (!ConfirmQuit()) {
+    // The user keeps the window: a close that waited for a command is over too.
+    closeRequested_ = false;
     event->ignore();
     return;
   }
@@ -51,10 +58,16 @@ void CTrackingDlg::dropEvent(QDropEvent* event) {
 
 void CTrackingDlg::OpenAsDropped(const std::string& path) {
   if (commandDepth_ > 0 || tornDown_) return;
-  AsCommand([&] { DropFile(ws_, path); });
+  AsCommand([&] {
+    runStartedMs_ = QDateTime::currentMSecsSinceEpoch();
+    runEndedMs_ = 0;
+    NoteRun(DropFile(ws_, path));
+  });
 }
 
 bool CTrackingDlg::eventFilter(QObject* watched, QEvent* event) {
+  // The screen grew or shrank with the window: the frame is drawn again at the new size.
+  if (watched == videoScreen_ && event->type() == QEvent::Resize && !tornDown_) ShowVideoFrame(ws_);
   if (event->type() == QEvent::MouseMove || event->type() == QEvent::MouseButtonPress) {
     auto* mouse = static_cast<QMouseEvent*>(event);
     auto* widget = static_cast<QWidget*>(watched);

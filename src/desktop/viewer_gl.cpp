@@ -132,6 +132,13 @@ GlDevice::~GlDevice() {
 
 bool GlDevice::Valid() const { return frame_ && frame_->isValid(); }
 
+bool GlDevice::ViewportSize(int* width, int* height) const {
+  if (!frame_) return false;
+  *width = frame_->width();
+  *height = frame_->height();
+  return true;
+}
+
 void GlDevice::SetRenderState(RenderState state, uint32_t value) { states_[int(state)] = value; }
 
 HRESULT GlDevice::Clear(uint32_t argb, float z, uint32_t stencil) {

@@ -111,6 +111,7 @@ class GlDevice : public RenderDevice {
                         std::vector<std::string>* textureFiles) override;
   HRESULT CreateTextureFromFile(const std::string& path, std::unique_ptr<RenderTexture>* texture) override;
   HRESULT CreateFont(const FontDescription& description, std::unique_ptr<RenderFont>* font) override;
+  bool ViewportSize(int* width, int* height) const override;
 
   void DrawMesh(const GlMeshSubset& subset);
 

@@ -18,6 +18,13 @@ void AnalyzeContinuouslyChanged(Workspace& ws) {
     StopContinuousTimers(ws);
     return;
   }
+  if (!ws.m_bVideoOpen) {
+    // Without a video no step can end the pass: it would "complete" at once, having done nothing.
+    ws.m_bAnalyzeContinuously = false;
+    ws.UpdateData(false);
+    ws.Message("Please Select a File First!", BoxIcon::Warning);
+    return;
+  }
   ws.ui->StopTimer(kPlayTimer);
   ws.m_nPlayTimer = 0;
   if (!ws.m_bFineTune) {

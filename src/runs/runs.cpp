@@ -12,6 +12,8 @@
 
 namespace {
 
+RunResult Outcome(const Workspace& ws, RunResult result);
+
 const char kAbortHint[] = "Press <ESC> to Abort...";
 const char kNoRouteOffer[] =
     "No route found: the ball could not be followed through the clip.\n\n"
@@ -49,11 +51,20 @@ bool PassLoop(Workspace& ws, void (*step)(Workspace&), PassProgress progress, co
     ws.UpdateData(true);
     RenderSlot(ws, FindSlot(ws, ws.m_strPrimary), ws.m_nScale);
     if (!ws.ui->PassTick(ws)) {
+      // The pass is over: the hint no longer stands, and an Esc now is the window's own.
+      ws.Status(1, "");
       ws.Message("Action Aborted by User!", BoxIcon::Warning);
       return false;
     }
   }
   return true;
+}
+
+// The end of a run whose tracing found no route: a failure, not a completion. Nothing is
+// left to amend and no flight to view.
+RunResult EndWithoutRoute(Workspace& ws, RunResult result) {
+  ws.StatusText("No route found");
+  return Outcome(ws, result);
 }
 
 void Completion(Workspace& ws) {
@@ -133,18 +144,20 @@ RunResult AutomaticFromTheStart(Workspace& ws, bool mayFit = true) {
   DisplayAsPrimary(ws, "Result Picture");
   ws.m_bFineTune = false;
   ws.UpdateData(false);
-
-  // No route: say so plainly and offer the fit, once, instead of going on to "Completed".
-  if (mayFit && ws.tables.vtr3DCoordinate.empty() &&
-      ws.Message(kNoRouteOffer, BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes) {
-    const FitReport report = FitToClip(ws);
-    if (report.found && !report.applied.empty()) {
-      ws.StatusText("Fitted to the Clip: " + report.Summary());
-      // The same clip again, as if dropped: the second run sees the fitted settings.
-      ws.m_bFileDropped = true;
-      return AutomaticFromTheStart(ws, false);
+  // No route: the fit is offered, once; without it (or when it finds nothing to change) the run
+  // says so plainly instead of going on to "Completed".
+  if (ws.tables.vtr3DCoordinate.empty()) {
+    if (mayFit && ws.Message(kNoRouteOffer, BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes) {
+      const FitReport report = FitToClip(ws);
+      if (report.found && !report.applied.empty()) {
+        ws.StatusText("Fitted to the Clip: " + report.Summary());
+        // The same clip again, as if dropped: the second run sees the fitted settings.
+        ws.m_bFileDropped = true;
+        return AutomaticFromTheStart(ws, false);
+      }
+      ws.Message("Fit to Clip: " + report.Summary(), BoxIcon::Warning);
     }
-    ws.Message("Fit to Clip: " + report.Summary(), BoxIcon::Warning);
+    return EndWithoutRoute(ws, result);
   }
 
   if (ws.Message("Do you want to amend the result?", BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes) {
@@ -184,7 +197,11 @@ RunResult AutomaticRun(Workspace& ws) {
   CmdMakeSpline(ws);
   CmdTimeFlight(ws);
   CmdGet3D(ws);
+  // The picture shows the amended flight, as the end of a manual run shows its own.
+  CmdResultPicture(ws);
+  DisplayAsPrimary(ws, "Result Picture");
   SetCaption(ws, ws.m_strAutomaticCaption, kButtonAutomatic, "&Automatic");
+  if (ws.tables.vtr3DCoordinate.empty()) return EndWithoutRoute(ws, RunResult{});
   RunResult result = Outcome(ws, RunResult{});
   Completion(ws);
   return result;
@@ -227,11 +244,11 @@ void ManualRun(Workspace& ws) {
   CmdView3D(ws);
 }
 
-void DropFile(Workspace& ws, const std::string& path) {
+RunResult DropFile(Workspace& ws, const std::string& path) {
   ws.m_szVideoFile = path;
   ws.m_bFileDropped = true;
   ws.ui->ShowFileName(path);
-  AutomaticRun(ws);
+  return AutomaticRun(ws);
 }
 
 void CmdView3D(Workspace& ws) {

@@ -29,6 +29,6 @@ RunResult AutomaticRun(Workspace& ws);
 // "&Manual" / "&Finish" (button 6).
 void ManualRun(Workspace& ws);
 // A file dropped on the window: it becomes the next Browse's choice, then the automatic run.
-void DropFile(Workspace& ws, const std::string& path);
+RunResult DropFile(Workspace& ws, const std::string& path);
 // "View 3D": the viewer, when "3D Coordinate" has rows.
 void CmdView3D(Workspace& ws);

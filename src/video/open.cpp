@@ -11,15 +11,6 @@
 
 namespace {
 
-const char kWindowsMediaText[] =
-    "Windows Media files (ASF,WMA,WMV) are not supported by this application.\r\n\r\n"
-    "For a full example of Windows Media support using the\r\n"
-    "DirectShow WM ASF Reader filter and implementing a key provider\r\n"
-    "for Windows Media content, refer to the following SDK samples:\r\n\r\n"
-    "       - AudioBox   - Jukebox   - PlayWndASF\r\n\r\n"
-    "Each of the listed samples provides the necessary extra code\r\n"
-    "and links with the required Windows Media libraries.";
-
 HRESULT ShowFfmpegFailure(Workspace& ws, const FfmpegMediaSource::Failure& failure) {
   return ShowFailedCommand(ws, HResultFromAVError(failure.error), failure.command);
 }
@@ -46,13 +37,10 @@ const char* SpecialFileKind(const std::string& path) {
   return "not a regular file";
 }
 
-// Refuses Windows Media files and what is not a file, then opens the container and the decoder of the video stream.
+// Refuses what is not a file, then opens the container and the decoder of the video stream.
+// Windows Media files (ASF, WMV) open like any other container: FFmpeg reads them.
 HRESULT VideoControl_OpenFileDecoder(Workspace& ws, const std::string& wFile,
                                      std::unique_ptr<FfmpegMediaSource>* pMedia) {
-  if (IsWindowsMediaFile(wFile)) {
-    ShowErrorMessage(ws, "%s", kWindowsMediaText);
-    return E_FAIL;
-  }
   if (const char* kind = SpecialFileKind(wFile)) {
     ShowErrorMessage(ws, "%s is %s, not a video file.\r\n\r\nZelvaro reads a video from its start again for every pass.",
                      wFile.c_str(), kind);
@@ -120,7 +108,9 @@ void Browse(Workspace& ws) {
   } else {
     ws.m_szVideoFile.clear();
     FileDialog dialog{"Zelvaro - Open Video File...",
-                      {{"AVI Videos (*.avi)", "*.avi"},
+                      {{"Video Files (*.mp4; *.mov; *.m4v; *.mkv; *.avi; *.mpg; *.mpeg; *.wmv; *.asf)",
+                        "*.mp4; *.mov; *.m4v; *.mkv; *.avi; *.mpg; *.mpeg; *.wmv; *.asf"},
+                       {"AVI Videos (*.avi)", "*.avi"},
                        {"MPEG Videos (*.mpg; *.mpeg)", "*.mpg; *.mpeg"},
                        {"Other Videos (*.asf; *.qt; *.mov; *.m1v; *.wmv)", "*.asf; *.qt; *.mov; *.m1v; *.wmv"},
                        {"All Files (*.*)", "*.*"}},
@@ -136,5 +126,7 @@ void Browse(Workspace& ws) {
   }
   ws.ui->ShowFileName(ws.m_szVideoFile);
   ws.m_hr = OpenVideo(ws);
+  // The label names the open video; a file that did not open is none.
+  if (!ws.m_bVideoOpen) ws.ui->ShowFileName("");
   ws.UpdateData(false);
 }

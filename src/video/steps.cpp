@@ -107,6 +107,8 @@ void Stop(Workspace& ws) {
 }
 
 void PlayPause(Workspace& ws) {
+  // Nothing to play: the caption keeps saying "&Play".
+  if (ws.m_strPlayCaption == "&Play" && !ws.m_bVideoOpen) return;
   if (ws.m_strPlayCaption == "&Play") {
     ws.m_bPlaying = true;
     ws.ui->StopTimer(kAnalyzeTimer);

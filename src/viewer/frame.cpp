@@ -169,7 +169,10 @@ void D3D_DrawBalls(Workspace& ws) {
   const Material kept = device.GetMaterial();
   const Matrix view = device.GetTransform(TransformState::View);
   const int c = HindmostRow(ws);
-  const Matrix scale = ScalingMatrix(kBallScale, kBallScale, kBallScale);
+  // The window's view shows the whole flight from afar: there the ball is drawn larger, so that
+  // it reads as more than a dot.
+  const float size = ws.m_bViewerGuides ? kBallScale * kGuidedBallEnlargement : kBallScale;
+  const Matrix scale = ScalingMatrix(size, size, size);
   for (int k = 1; k <= trail; ++k) {
     const Material material = BallMaterial(k, trail);
     device.SetMaterial(material);
@@ -194,6 +197,7 @@ void D3D_Render(Workspace& ws) {
     D3D_SetLight(ws);
     D3D_SetRenderStates(ws);
     D3D_DrawText(ws);
+    if (ws.m_bViewerGuides) D3D_DrawGround(ws);
     D3D_DrawTrail(ws);
     D3D_DrawBalls(ws);
     device.EndScene();

@@ -79,7 +79,7 @@ void HandleViewerKey(Workspace& ws, int key, bool shift, bool ctrl) {
     case '3': {
       const PredefinedView& view = kPredefinedViews[key - '1'];
       ws.m_strViewName = std::string(view.name);
-      t = view.setting;
+      t = ws.m_bViewerGuides ? FramedView(view.setting, ws.tables.vtr3DCoordinate) : view.setting;
       break;
     }
     case 'P': ws.m_bPause = !ws.m_bPause; break;

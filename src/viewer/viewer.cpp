@@ -29,6 +29,11 @@ void ResetViewerState(Workspace& ws) {
   ws.m_strViewName = std::string(kPredefinedViews[0].name);
   ws.m_camSmoothed = ws.m_camTarget = kPredefinedViews[0].setting;
   ws.m_byTextFlags = 0xFF;
+  if (ws.m_bViewerGuides) {
+    ws.m_camSmoothed = ws.m_camTarget = FramedView(kPredefinedViews[0].setting, ws.tables.vtr3DCoordinate);
+    // The key overlay has been read once; F1 brings it back.
+    if (ws.m_nViewerStarts > 0) ws.m_byTextFlags &= uint8_t(~0x80);
+  }
 }
 
 std::string FindViewerResource(const Workspace& ws, const ViewerHost& host, const std::string& name) {
@@ -115,6 +120,8 @@ void D3D_Cleanup(Workspace& ws) {
   ws.g_pD3D.reset();
   ws.g_pD3DDevice.reset();
   ws.g_pD3DVB.reset();
+  ws.g_pGroundVB.reset();
+  ws.g_nGroundSegments = 0;
   ws.g_pMeshTexture.clear();
   ws.g_pMeshTexture.shrink_to_fit();
   ws.g_pMesh.reset();
@@ -133,6 +140,8 @@ HRESULT Run3DViewer(Workspace& ws, ViewerHost& host) {
     D3D_Cleanup(ws);
     return E_FAIL;
   }
+  if (ws.m_bViewerGuides) D3D_CreateGroundBuffer(ws);
+  ++ws.m_nViewerStarts;
   ws.m_dwStartTime = ws.m_dwCurrentTime = ws.clock();
   ws.m_bViewerShown = true;
   for (;;) {

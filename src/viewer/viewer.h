@@ -41,6 +41,7 @@ void D3D_DrawBalls(Workspace& ws);
 int HindmostRow(Workspace& ws);
 Material BallMaterial(int k, int trailLength);
 inline constexpr float kBallScale = 0.04f;
+inline constexpr float kGuidedBallEnlargement = 2.5f;  // with m_bViewerGuides
 
 // The overlay's blocks.
 extern const char kOverlayKeyHelp[];
@@ -50,6 +51,14 @@ std::string CameraReadout(const CameraSetting& camera);
 void HandleViewerKey(Workspace& ws, int key, bool shift, bool ctrl);
 std::string KeyHelpText();
 std::string KeyHelpBoxText(const std::string& help, int key, bool shift, bool ctrl);
+
+// The guides of the window's view (m_bViewerGuides): the predefined view moved back along its
+// own direction until the whole flight is in the picture, and the ground's line segments (two
+// vertices of x, y, z each) drawn under the flight.
+CameraSetting FramedView(const CameraSetting& view, const std::vector<SpacePoint>& rows);
+std::vector<float> GroundVertices(const Workspace& ws);
+HRESULT D3D_CreateGroundBuffer(Workspace& ws);
+void D3D_DrawGround(Workspace& ws);
 
 // Virtual-key codes the viewer acts on.
 namespace vk {

@@ -118,6 +118,8 @@ class RenderDevice {
                                 std::vector<std::string>* textureFiles) = 0;
   virtual HRESULT CreateTextureFromFile(const std::string& path, std::unique_ptr<RenderTexture>* texture) = 0;
   virtual HRESULT CreateFont(const FontDescription& description, std::unique_ptr<RenderFont>* font) = 0;
+  // The drawn picture's size in pixels, where the layer knows it.
+  virtual bool ViewportSize(int* /*width*/, int* /*height*/) const { return false; }
 };
 
 class RenderFactory {

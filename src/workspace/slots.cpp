@@ -98,6 +98,12 @@ bool WriteSlotBitmap(Workspace& ws, const ImageBuffer& buffer) {
 
 void CmdExport(Workspace& ws) {
   ws.UpdateData(true);
+  // Without a picture there is nothing to write: say so rather than take a name for nothing.
+  const ImageBuffer* primary = FindSlot(ws, ws.m_strPrimary);
+  if (!primary || primary->bytes.empty()) {
+    ws.Message("Please Select a File First!", BoxIcon::Warning);
+    return;
+  }
   ExportSelectedBitmaps(ws, {ws.m_strPrimary});
 }
 

@@ -239,6 +239,13 @@ struct Workspace {
   std::string m_strKeyHelp;     // the key-help box's help text, prepared at each start
   CameraSetting m_camSmoothed;  // drawn with
   CameraSetting m_camTarget;    // changed by the keys
+  // The window's view for a coach (off: the views and texts exactly as specified): every
+  // predefined view framing the whole flight, a faint ground with the plate, the mound and
+  // distance marks under it, and the key overlay shown at the first start only.
+  bool m_bViewerGuides = false;
+  int m_nViewerStarts = 0;                            // viewer runs that started, this session
+  std::unique_ptr<RenderVertexBuffer> g_pGroundVB;    // the ground's line segments, two vertices each
+  uint32_t g_nGroundSegments = 0;
 
   // The front end this workspace talks to; never null (its own silent one until one is
   // attached: no front end is shared between workspaces).

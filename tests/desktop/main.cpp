@@ -33,8 +33,10 @@ static int StartUpChild(int argc, char** argv) {
   QObject::connect(poll, &QTimer::timeout, [&viewerTicks, untilViewer] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       std::cout << "box: " << box->text().toStdString() << std::endl;
+      // The session ends when told to: Yes to quitting with the result unsaved, No elsewhere.
+      const bool quitting = box->text().startsWith("Quit Zelvaro?");
       QAbstractButton* answer = box->button(QMessageBox::Ok);
-      if (!answer) answer = box->button(QMessageBox::No);
+      if (!answer) answer = box->button(quitting ? QMessageBox::Yes : QMessageBox::No);
       if (answer) answer->click();
     }
     if (!untilViewer) return;

@@ -7,6 +7,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
@@ -62,7 +63,10 @@ TEST_F(WindowTest, ADroppedClipRunsAutomaticallyAndFindsWhatAnalyzeFinds) {
   if (!std::getenv("ZELVARO_BIN")) GTEST_SKIP() << "ZELVARO_BIN is not set";
   const std::string expected = Analyze(clip, dir.File("cli"));
   const char* shot = std::getenv("ZELVARO_SCREENSHOT");
-  if (shot) viewerTicks = 20;  // the picture shows the viewer's last frame of two seconds' replay
+  if (shot) {
+    viewerTicks = 20;  // the picture shows the viewer's last frame of two seconds' replay
+    window().resize(1600, 1000);
+  }
   ModalScript user;
   user.Box(QMessageBox::No).Box(QMessageBox::No);  // no configuration, no amendment
   // Of several files dropped, the first is taken.
@@ -104,6 +108,7 @@ TEST_F(WindowTest, EscDuringTheFirstPassAbortsTheRun) {
   EXPECT_TRUE(ws().tables.vtrNodeInformation.empty());  // no tracing after the abort
   EXPECT_EQ(control<QComboBox>(kIdPrimary)->currentText(), "Candidate Map");
   EXPECT_TRUE(window().isVisible());
+  EXPECT_EQ(window().StatusText(1), "") << "the pass is over: no Esc is invited";
 }
 
 TEST_F(WindowTest, TheAmendPhaseOffersTheRightClickMenuAndFinishedCompletes) {
@@ -197,17 +202,29 @@ TEST_F(WindowTest, ThePointerReadoutShowsPositionAndColour) {
 }
 
 TEST_F(WindowTest, BadDropsAndFailedOpensLeaveTheWindowUsable) {
-  // A folder and a file that is no video: the open failure boxes, then the run's warning.
+  // A folder and a file that is no video: the open's failure boxes and the run's warning are
+  // one box, the failures under its details.
   const std::string notVideo = dir.File("notes.avi");
   WriteFile(notVideo, "this is not a video");
   for (const std::string& path : {dir.path().string(), notVideo}) {
     SCOPED_TRACE(path);
     ModalScript user;
-    for (int i = 0; i < 8; ++i) user.Box(QMessageBox::Ok);
+    QString details;
+    user.Then([&](QWidget* modal) {
+      auto* box = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(box, nullptr);
+      details = box->detailedText();
+      box->button(QMessageBox::Ok)->click();
+    });
     DropOn(&window(), {QString::fromStdString(path)});
-    ASSERT_TRUE(WaitUntil([&] { return user.shown.contains("Please Select a File First!"); }, 10000))
-        << user.shown.join(" | ").toStdString();
+    ASSERT_TRUE(WaitUntil([&] { return user.Done(); }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(user.shown, QStringList{"This file is not a video Zelvaro can read. Choose a clip such as an MP4, MOV, "
+                                      "AVI, MKV, MPEG or WMV file."});
+    EXPECT_TRUE(details.startsWith("Failed Command!")) << details.toStdString();
+    EXPECT_TRUE(details.endsWith("Please Select a File First!")) << details.toStdString();
     EXPECT_FALSE(ws().m_bVideoOpen);
+    EXPECT_EQ(control<QLabel>(1002)->text(), "<no file selected>");
   }
 
   // A video that fails to open after one that opened: nothing is open any more, and Display,
@@ -217,9 +234,10 @@ TEST_F(WindowTest, BadDropsAndFailedOpensLeaveTheWindowUsable) {
   Click(kIdBrowse);
   ASSERT_TRUE(ws().m_bVideoOpen);
   ModalScript bad;
-  bad.File(QString::fromStdString(notVideo));
-  for (int i = 0; i < 6; ++i) bad.Box(QMessageBox::Ok);
+  bad.File(QString::fromStdString(notVideo)).Box(QMessageBox::Ok);
   Click(kIdBrowse);
+  EXPECT_TRUE(bad.Done());
+  EXPECT_EQ(bad.shown.size(), 2);  // the dialog and one box
   EXPECT_FALSE(ws().m_bVideoOpen);
   const int frame = ws().m_nFrameNumber;
   Click(kIdStep);
@@ -266,17 +284,18 @@ TEST_F(WindowTest, ANoRouteRunOffersToFitAndRunAgain) {
   std::string error;
   ASSERT_TRUE(WriteSampleClip(clip, large, &error)) << error;
   const QString configure = "Do You Want to Configure the Analysis?", amend = "Do you want to amend the result?",
-                noSpline = "Error in spline vector!";
+                noSpline = "No ball path was found. Try Configure, or Fit to Clip.";
   const QString offer =
       "No route found: the ball could not be followed through the clip.\n\nFit the settings to the clip and run again?";
   auto key = [](Qt::Key k) { return [k](QWidget* box) { QTest::keyClick(box, k); }; };
   {
     ModalScript user;
-    user.Then(key(Qt::Key_N)).Then(key(Qt::Key_Return)).Then(key(Qt::Key_N)).Then(key(Qt::Key_N));
+    // No to the offer: the run ends as a failure, with nothing to amend.
+    user.Then(key(Qt::Key_N)).Then(key(Qt::Key_Return)).Then(key(Qt::Key_N));
     DropOn(&window(), {QString::fromStdString(clip)});
-    ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "Completed"; }, 60000))
+    ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "No route found"; }, 60000))
         << user.shown.join(" | ").toStdString();
-    EXPECT_EQ(user.shown, (QStringList{configure, noSpline, offer, amend}));
+    EXPECT_EQ(user.shown, (QStringList{configure, noSpline, offer}));
     EXPECT_TRUE(ws().tables.vtr3DCoordinate.empty());
     EXPECT_EQ(ws().m_nSearchWindowSize, 14);
   }

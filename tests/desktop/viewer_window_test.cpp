@@ -8,6 +8,7 @@
 
 #include "desktop/control_ids.h"
 #include "desktop/window_fixture.h"
+#include "viewer/viewer.h"
 
 namespace {
 
@@ -63,14 +64,20 @@ TEST_F(ViewerWindow, TheWindowsShortcutsGoToTheViewerAndEscEndsIt) {
   EXPECT_TRUE(running);
   // Ctrl+O reached the viewer as O (look-at z −), which shows no box and opens no dialog.
   EXPECT_EQ(opened, nullptr);
-  EXPECT_LT(ws().m_camTarget.vLookAt.z, 0.0f);
+  const CameraSetting start = FramedView(kPredefinedViews[0].setting, ws().tables.vtr3DCoordinate);
+  EXPECT_LT(ws().m_camTarget.vLookAt.z, start.vLookAt.z);
   EXPECT_EQ(window_->findChild<QOpenGLWidget*>(), nullptr);
 }
 
 TEST_F(ViewerWindow, ClosingTheWindowEndsTheViewerAndThenTheWindow) {
+  // The flight on show has not been saved: the window asks once the viewer has ended.
+  ModalScript user;
+  user.Box(QMessageBox::Yes);
   ViewWhile([this] { window_->close(); });
   EXPECT_TRUE(running);
+  ASSERT_TRUE(WaitUntil([&] { return user.Done(); }, 5000));
   QTest::qWait(50);
+  EXPECT_EQ(user.shown, QStringList{"Quit Zelvaro? The analysis has not been saved."});
   EXPECT_FALSE(window_->isVisible());
 }
 

@@ -171,7 +171,8 @@ TEST_F(WindowTest, BrowseOpensTheChosenVideoAndTheScaleResizesThePicture) {
   });
   Click(kIdBrowse);
   EXPECT_EQ(title, "Zelvaro - Open Video File...");
-  EXPECT_EQ(filters, (QStringList{"AVI Videos (*.avi)", "MPEG Videos (*.mpg; *.mpeg)",
+  EXPECT_EQ(filters, (QStringList{"Video Files (*.mp4; *.mov; *.m4v; *.mkv; *.avi; *.mpg; *.mpeg; *.wmv; *.asf)",
+                                  "AVI Videos (*.avi)", "MPEG Videos (*.mpg; *.mpeg)",
                                   "Other Videos (*.asf; *.qt; *.mov; *.m1v; *.wmv)", "All Files (*.*)"}));
   ASSERT_TRUE(ws().m_bVideoOpen);
   EXPECT_EQ(control<QLabel>(kIdFileName)->text().toStdString(), clip);
@@ -206,7 +207,8 @@ TEST_F(WindowTest, EnterStartsTheAutomaticRunAndCtrlOAndF1WorkFromAnEdit) {
   EXPECT_TRUE(control<QPushButton>(kIdAutomatic)->isDefault());
   QTest::keyClick(control<QLineEdit>(kIdIntensityThreshold), Qt::Key_Return);
   EXPECT_TRUE(user.Done());
-  EXPECT_EQ(user.shown, (QStringList{"Zelvaro - Open Video File...", "Please Select a File First!"}));
+  EXPECT_EQ(user.shown, (QStringList{"Zelvaro - Open Video File...",
+                                     "Open a video first: press Browse or Automatic and choose a clip."}));
   EXPECT_EQ(control<QComboBox>(kIdPrimary)->currentText(), "Candidate Map");
 
   ModalScript again;
@@ -251,15 +253,18 @@ TEST_F(WindowTest, AResizeMakesTheStatusBarAnew) {
   window().resize(window().width() + 40, window().height());
   EXPECT_TRUE(WaitUntil([&] { return window().StatusText(0) == "Ready"; }, 2000));
   EXPECT_EQ(window().StatusText(2), "");
-  // The parts' right edges stand 550, 380, 290, 170 and 50 pixels from the window's right.
+  // The parts' right edges stand 550, 380, 290, 170 and 50 pixels from the window's right, or
+  // further left where a part's longest text needs more room (the edge of part 4 never moves).
   const int W = window().frameGeometry().width();
   QWidget* bar = window().findChild<QWidget*>("120");
   ASSERT_NE(bar, nullptr);
   const int rights[5] = {W - 550, W - 380, W - 290, W - 170, W - 50};
   for (int i = 0; i < 5; ++i) {
     auto* part = bar->findChild<QWidget*>(QString("part%1").arg(i));
-    EXPECT_EQ(part->geometry().right() + 1, rights[i]) << i;
+    EXPECT_LE(part->geometry().right() + 1, rights[i]) << i;
+    EXPECT_GE(part->geometry().right() + 1, rights[i] - 60) << i;
   }
+  EXPECT_EQ(bar->findChild<QWidget*>("part4")->geometry().right() + 1, W - 50);
 }
 
 TEST_F(WindowTest, TheExportSubmenusAndTheirSelectedExports) {

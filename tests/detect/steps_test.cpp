@@ -130,15 +130,20 @@ TEST(AnalyzeContinuously, ClearingTheBoxStopsBothTimersAndOtherTimersAreNotItsOw
   EXPECT_EQ(f.ws.m_nFrameNumber, 1);
 }
 
-TEST(AnalyzeContinuously, WithoutAVideoThePassEndsAtOnce) {
+// Without a video there is no pass to run: the box says a video must be opened first, no timer
+// starts and nothing claims to have completed.
+TEST(AnalyzeContinuously, WithoutAVideoSaysSoAndStartsNoPass) {
   RecordingFrontend ui;
   Workspace ws;
   ws.ui = &ui;
   InitializeWorkspace(ws);
+  ui.events.clear();
   CmdToggleAnalyzeContinuously(ws);
-  EXPECT_TRUE(AnalyzeTimerTick(ws, kAnalyzeTimer));
   EXPECT_FALSE(ws.m_bAnalyzeContinuously);
-  EXPECT_EQ(ui.status[0], "Analyzing Completed");
+  EXPECT_EQ(ws.m_nAnalyzeTimer + ws.m_nFineTuneTimer, 0);
+  EXPECT_EQ(ui.BoxTexts(), std::vector<std::string>{"Please Select a File First!"});
+  for (const std::string& event : ui.events) EXPECT_EQ(event.rfind("start ", 0), std::string::npos) << event;
+  EXPECT_NE(ui.status[0], "Analyzing Completed");
 }
 
 TEST(PreTask, TheFineTunePassStartsJustBeforeTheSplinesFirstFrame) {

@@ -57,7 +57,8 @@ TEST(AutomaticRun, EscInTheFineTunePassEndsTheWholeCommand) {
   EXPECT_EQ(t.ws.m_strPrimary, "Candidate Map");
   EXPECT_FALSE(Shown(t.ui, "Do you want to amend the result?"));
   EXPECT_EQ(t.ui.viewerRuns, 0);
-  EXPECT_EQ(t.ui.status[1], "Press <ESC> to Abort...");
+  // The pass is over: the hint no longer invites an Esc, which would now close the window.
+  EXPECT_EQ(t.ui.status[1], "");
 }
 
 TEST(AutomaticRun, ReconstructsTheFlightThenAmendsAndFinishes) {
@@ -226,4 +227,38 @@ TEST(AutomaticRun, ReportsProgressAsNumbers) {
     EXPECT_EQ(seen[i].frames, 30);
   }
   EXPECT_EQ(seen.back().frame, 30);
+}
+
+// A run whose tracing finds no route is a failure: it says so, asks nothing about amending an
+// empty result and opens no viewer; "Completed" is never shown.
+TEST(AutomaticRun, NoRouteEndsWithItsOwnStatusAndNoAmendQuestion) {
+  TestWorkspace t;
+  std::vector<ImageBuffer> still = FlightClip();
+  for (ImageBuffer& f : still) f = still.front();
+  OpenMemoryVideo(t.ws, std::move(still));
+  t.ui.logStatus = true;
+  const RunResult r = AutomaticRun(t.ws);
+  EXPECT_EQ(r.outcome, RunOutcome::NoRoute);
+  EXPECT_EQ(t.ui.status[0], "No route found");
+  EXPECT_FALSE(Shown(t.ui, "Do you want to amend the result?"));
+  for (const std::string& s : t.ui.statusLog) EXPECT_NE(s, "Completed");
+  EXPECT_EQ(t.ui.viewerRuns, 0);
+  EXPECT_EQ(t.ws.m_strAutomaticCaption, "&Automatic");
+}
+
+// Finishing an amendment draws the result picture of the amended nodes, as the end of a manual
+// run does.
+TEST(AutomaticRun, FinishedRedrawsTheResultPicture) {
+  TestWorkspace t;
+  OpenMemoryVideo(t.ws, FlightClip());
+  t.ui.answers = {BoxAnswer::No, BoxAnswer::Yes};
+  AutomaticRun(t.ws);
+  ASSERT_EQ(t.ws.m_strAutomaticCaption, "&Finished");
+  t.ws.m_strPrimary = "Current Frame";  // as stepping through the clip to amend leaves it
+  ClearImage(*t.ws.m_pResultPicture);
+  const RunResult r = AutomaticRun(t.ws);
+  EXPECT_EQ(t.ws.m_strPrimary, "Result Picture");
+  EXPECT_NE(t.ws.m_pResultPicture->bytes, std::vector<uint8_t>(t.ws.m_pResultPicture->bytes.size(), 0));
+  EXPECT_EQ(r.outcome, RunOutcome::Reconstructed);
+  EXPECT_EQ(t.ui.status[0], "Completed");
 }

@@ -1,4 +1,4 @@
-// The failure boxes' texts, the status codes behind them, and the refusal of Windows Media.
+// The failure boxes' texts, the status codes behind them, and Windows Media files opening.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,19 +13,6 @@ extern "C" {
 #include "video_helpers.h"
 
 namespace {
-
-const char kWindowsMediaText[] =
-    "Windows Media files (ASF,WMA,WMV) are not supported by this application.\r\n\r\n"
-    "For a full example of Windows Media support using the\r\n"
-    "DirectShow WM ASF Reader filter and implementing a key provider\r\n"
-    "for Windows Media content, refer to the following SDK samples:\r\n\r\n"
-    "       - AudioBox   - Jukebox   - PlayWndASF\r\n\r\n"
-    "Each of the listed samples provides the necessary extra code\r\n"
-    "and links with the required Windows Media libraries.";
-
-std::string FailedBox(const char* code, const char* detail, const char* command) {
-  return std::string("Failed Command!\r\n\r\nHResult:\t\t") + code + "\r\nDetail:\t\t" + detail + "\r\nCommand:\t" + command;
-}
 
 struct FailedCommandCase {
   HRESULT code;
@@ -114,24 +101,21 @@ TEST(IsWindowsMediaFile, FindsTheExtensionsAnywhereInThePathInAnyCase) {
   for (const auto& c : cases) EXPECT_EQ(IsWindowsMediaFile(c.path), c.windowsMedia) << c.path;
 }
 
-TEST(WindowsMedia, IsRefusedWithItsMessageAndTheNestedBoxesWhateverTheFileHolds) {
+// The refusal of Windows Media was the old platform's limit: FFmpeg reads ASF and WMV, so a
+// clip under those names opens as any other does.
+TEST(WindowsMedia, OpensLikeAnyOtherContainer) {
   TempDir dir;
   std::filesystem::create_directory(dir.path() / "x.wma");
   const std::string paths[] = {
-      MakeClip(dir, {"", "clip.WMV", Encoding("mjpeg", "yuvj420p", "avi"), 48, 32, 3}),  // a good AVI inside
+      MakeClip(dir, {"", "clip.WMV", Encoding("mjpeg", "yuvj420p", "avi"), 48, 32, 3}),
       MakeClip(dir, {"", "x.wma/clip.avi", Encoding("mjpeg", "yuvj420p"), 48, 32, 3}),
   };
   for (const std::string& path : paths) {
     TestWorkspace t;
     OpenFile(t, path);
-    EXPECT_FALSE(t.ws.m_bVideoOpen);
-    EXPECT_EQ(t.ws.m_hr, E_FAIL);
-    ASSERT_EQ(t.ui.boxes.size(), 3u) << path;
-    EXPECT_EQ(t.ui.boxes[0].text, kWindowsMediaText);
-    EXPECT_EQ(t.ui.boxes[0].icon, BoxIcon::Error);
-    EXPECT_EQ(t.ui.boxes[1].text,
-              FailedBox("0x80004005", "Unspecified error", "hr = VideoControl_OpenFileDecoder(wFile, &pMedia)"));
-    EXPECT_EQ(t.ui.boxes[2].text, FailedBox("0x80004005", "Unspecified error", "VideoControl_ConfigureFileFFmpeg(wFile)"));
+    EXPECT_TRUE(t.ws.m_bVideoOpen) << path;
+    EXPECT_EQ(t.ws.m_hr, S_OK) << path;
+    EXPECT_TRUE(t.ui.boxes.empty()) << path;
   }
 }
 
@@ -143,8 +127,10 @@ TEST(Browse, OffersTheVideoFiltersAndKeepsTheStateWhenCancelled) {
   Browse(t.ws);  // no file scripted: the user cancels
   ASSERT_EQ(t.ui.dialogs.size(), 1u);
   EXPECT_EQ(t.ui.dialogs[0].title, "Zelvaro - Open Video File...");
-  ASSERT_EQ(t.ui.dialogs[0].filters.size(), 4u);
-  EXPECT_EQ(t.ui.dialogs[0].filters[2].second, "*.asf; *.qt; *.mov; *.m1v; *.wmv");
+  ASSERT_EQ(t.ui.dialogs[0].filters.size(), 5u);
+  // What phones and cameras write comes first, then the old lists.
+  EXPECT_EQ(t.ui.dialogs[0].filters[0].second, "*.mp4; *.mov; *.m4v; *.mkv; *.avi; *.mpg; *.mpeg; *.wmv; *.asf");
+  EXPECT_EQ(t.ui.dialogs[0].filters[3].second, "*.asf; *.qt; *.mov; *.m1v; *.wmv");
   EXPECT_TRUE(t.ui.dialogs[0].mustExist);
   EXPECT_FALSE(t.ws.m_bVideoOpen);
   EXPECT_TRUE(t.ws.m_szVideoFile.empty());

@@ -55,9 +55,11 @@ TEST(Script, OpenNeedsExactlyOnePath) {
   EXPECT_EQ(RunLines(t, "open a.avi b.avi\n").code, 2);
 }
 
-TEST(Script, PlayTogglesThePlaybackState) {
+// Without a video there is nothing to play: Play leaves the state (and its caption) alone.
+TEST(Script, PlayWithoutAVideoDoesNothing) {
   TestWorkspace t;
-  EXPECT_EQ(RunLines(t, "press Play\nprint m_bPlaying\npress Play\nprint m_bPlaying\n").out, "1\n0\n");
+  EXPECT_EQ(RunLines(t, "press Play\nprint m_bPlaying\npress Play\nprint m_bPlaying\n").out, "0\n0\n");
+  EXPECT_EQ(t.ws.m_strPlayCaption, "&Play");
 }
 
 }  // namespace

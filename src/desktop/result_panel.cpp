@@ -1,0 +1,191 @@
+#include "desktop/result_panel.h"
+
+#include <QtGui/QPixmap>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QVBoxLayout>
+#include <cmath>
+#include <memory>
+
+#include "app/analyze.h"
+#include "app/save_results.h"
+#include "trace/trace.h"
+#include "workspace/parameters.h"
+
+namespace {
+
+constexpr double kKmhPerMetrePerSecond = 3.6;
+
+// One decimal, the same in every locale.
+std::string Fixed(double value, int decimals = 1) {
+  return QString::number(value, 'f', decimals).toStdString();
+}
+
+std::string Speed(const char* what, float metresPerSecond) {
+  return std::string(what) + " " + Fixed(metresPerSecond * kMphPerMetrePerSecond) + " mph (" +
+         Fixed(metresPerSecond * kKmhPerMetrePerSecond) + " km/h)";
+}
+
+std::string Range(const char* what, float low, float high) {
+  return std::string(what) + " range: " + Fixed(low * kMphPerMetrePerSecond) + " to " +
+         Fixed(high * kMphPerMetrePerSecond) + " mph (" + Fixed(low * kKmhPerMetrePerSecond) + " to " +
+         Fixed(high * kKmhPerMetrePerSecond) + " km/h)";
+}
+
+// The members a coach sets for a clip; the display's own (scale, frame number) are left out.
+bool IsAnalysisSetting(const ParameterInfo& p) {
+  if (!p.settable || (p.kind != ParameterKind::Int && p.kind != ParameterKind::Float)) return false;
+  // The frame rate comes from the clip itself, not from the user.
+  return p.name != "m_nScale" && p.name != "m_nFrameNumber" && p.name != "m_nDecoderThreads" &&
+         p.name != "m_fFrameRate";
+}
+
+// "Search region, top edge" for m_fSearchRegion.fTop: the records' members have no label.
+std::string SettingName(const ParameterInfo& p) {
+  if (!p.label.empty()) return std::string(p.label);
+  const struct {
+    std::string_view prefix, name;
+  } records[] = {{"m_fSearchRegion.", "Search region"}, {"m_fPitcherMark.", "Pitcher mark"},
+                 {"m_fCatcherMark.", "Catcher mark"}};
+  const struct {
+    std::string_view member, name;
+  } edges[] = {{"fTop", "top edge"}, {"fBottom", "bottom edge"}, {"fLeft", "left edge"}, {"fRight", "right edge"}};
+  for (const auto& r : records) {
+    if (p.name.substr(0, r.prefix.size()) != r.prefix) continue;
+    for (const auto& e : edges)
+      if (p.name.substr(r.prefix.size()) == e.member) return std::string(r.name) + ", " + std::string(e.name);
+  }
+  return std::string(p.name);
+}
+
+}  // namespace
+
+std::vector<std::string> ChangedSettings(const Workspace& ws) {
+  static const auto defaults = std::make_unique<Workspace>();
+  std::vector<std::string> changed;
+  for (const ParameterInfo& p : Parameters()) {
+    if (!IsAnalysisSetting(p)) continue;
+    std::string now, before;
+    if (!GetParameter(ws, p.name, &now) || !GetParameter(*defaults, p.name, &before) || now == before) continue;
+    changed.push_back(SettingName(p) + " " + now + " (default " + before + ")");
+  }
+  return changed;
+}
+
+ResultTexts ResultTextsOf(const Workspace& ws, RunOutcome outcome, int clipFrames) {
+  ResultTexts texts;
+  const TrackingTables& t = ws.tables;
+  if (!t.vtr3DCoordinate.empty()) {
+    texts.found = true;
+    const FlightSpeeds s = ReleaseAndPlateSpeeds(ws);
+    if (s.valid) {
+      texts.headline = Speed("Release", s.release) + "\n" + Speed("Plate", s.plate);
+      texts.facts.push_back(Range("Release", s.releaseLow, s.releaseHigh));
+      texts.facts.push_back(Range("Plate", s.plateLow, s.plateHigh));
+    } else {
+      texts.headline = "A flight was found, but its speed cannot be told from it.";
+    }
+    texts.facts.push_back("Flight time: " + Fixed(t.vtr3DCoordinate.back().mSec / 1000.0, 3) + " s");
+    if (!t.vtrNodeInformation.empty())
+      texts.facts.push_back("Nodes: " + std::to_string(t.vtrNodeInformation.size()) + " (frames " +
+                            Fixed(t.vtrNodeInformation.front().Frame, 0) + " to " +
+                            Fixed(t.vtrNodeInformation.back().Frame, 0) + ")");
+    texts.warnings = AnalysisWarnings(ws, clipFrames);
+  } else if (outcome == RunOutcome::NoRoute) {
+    texts.headline = "No ball path was found in this clip.";
+    texts.facts = {"Try Configure: place the search region over the ball's path, the pitcher and the catcher, "
+                   "and set the ball's size; or Fit to Clip. Then press Automatic again."};
+  } else {
+    return texts;
+  }
+  const std::vector<std::string> changed = ChangedSettings(ws);
+  if (!changed.empty()) {
+    std::string line = "Settings that differ from the defaults: ";
+    for (size_t i = 0; i < changed.size(); ++i) line += (i ? "; " : "") + changed[i];
+    texts.facts.push_back(line);
+  }
+  return texts;
+}
+
+ResultPanel::ResultPanel(QWidget* parent) : QWidget(parent) {
+  setObjectName("resultPanel");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(4, 0, 0, 0);
+  auto* title = new QLabel("<b>Result</b>", this);
+  layout->addWidget(title);
+  headline_ = new QLabel(this);
+  headline_->setObjectName("resultHeadline");
+  QFont large = headline_->font();
+  large.setPointSizeF(large.pointSizeF() * 1.4);
+  large.setBold(true);
+  headline_->setFont(large);
+  facts_ = new QLabel(this);
+  facts_->setObjectName("resultFacts");
+  warnings_ = new QLabel(this);
+  warnings_->setObjectName("resultWarnings");
+  warnings_->setStyleSheet("color: #a05000;");
+  for (QLabel* label : {headline_, facts_, warnings_}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(label);
+  }
+  plot_ = new QLabel(this);
+  plot_->setObjectName("resultPlot");
+  plot_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  plot_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+  layout->addWidget(plot_, 1);
+  save_ = new QPushButton("Save &Results...", this);
+  save_->setObjectName("saveResults");
+  save_->setAutoDefault(false);
+  layout->addWidget(save_, 0, Qt::AlignLeft);
+  static const auto empty = std::make_unique<Workspace>();
+  Show({}, *empty);
+}
+
+void ResultPanel::Show(const ResultTexts& texts, const Workspace& ws) {
+  auto join = [](const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& line : lines) all += (all.empty() ? "" : "\n") + line;
+    return QString::fromStdString(all);
+  };
+  headline_->setText(texts.headline.empty() ? QString("Open a clip and press Automatic: the pitch's speeds "
+                                                      "appear here.")
+                                            : QString::fromStdString(texts.headline));
+  facts_->setText(join(texts.facts));
+  std::vector<std::string> warnings;
+  for (const std::string& w : texts.warnings) warnings.push_back("Warning: " + w);
+  warnings_->setText(join(warnings));
+  facts_->setVisible(!texts.facts.empty());
+  warnings_->setVisible(!warnings.empty());
+  plotImage_ = QPixmap();
+  if (texts.found) {
+    std::string png, error;
+    if (TrajectoryPlotPng(ws, &png, &error))
+      plotImage_.loadFromData(reinterpret_cast<const uchar*>(png.data()), uint(png.size()), "PNG");
+  }
+  FitPlot();
+  save_->setEnabled(!texts.headline.empty());
+}
+
+void ResultPanel::FitPlot() {
+  if (plotImage_.isNull()) {
+    plot_->clear();
+    return;
+  }
+  // As wide as the panel and as high as the room under the texts allows.
+  const QSize room(std::max(60, plot_->width()), std::max(40, plot_->height()));
+  plot_->setPixmap(plotImage_.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void ResultPanel::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FitPlot();
+}
+
+QString ResultPanel::Text() const {
+  QStringList lines{headline_->text()};
+  for (QLabel* label : {facts_, warnings_})
+    if (!label->text().isEmpty()) lines << label->text();
+  return lines.join('\n');
+}

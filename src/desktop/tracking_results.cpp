@@ -1,0 +1,162 @@
+// The window's side of a result: the panel after every command, "Save Results...", the question
+// before an unsaved result is lost, and the failure boxes told once in plain words.
+#include <QtCore/QDateTime>
+#include <QtCore/QFileInfo>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <cstring>
+
+#include "app/save_results.h"
+#include "desktop/plain_messages.h"
+#include "desktop/result_panel.h"
+#include "desktop/shell.h"
+#include "desktop/tracking_dlg.h"
+#include "video/video.h"
+#include "workspace/commands.h"
+
+namespace {
+
+// FNV-1a over the bytes of the tables that make a result.
+template <class Row>
+void Mix(uint64_t& hash, const std::vector<Row>& rows) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(rows.data());
+  for (size_t i = 0; i < rows.size() * sizeof(Row); ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  hash = (hash ^ rows.size()) * 1099511628211ull;
+}
+
+uint64_t ResultFingerprint(const Workspace& ws, RunOutcome outcome) {
+  uint64_t hash = 14695981039346656037ull;
+  Mix(hash, ws.tables.vtr3DCoordinate);
+  Mix(hash, ws.tables.vtrNodeInformation);
+  return (hash ^ uint64_t(outcome)) * 1099511628211ull;
+}
+
+// The results go into a folder: a name typed that does not exist yet is the folder to make, and
+// one that exists is taken as it is rather than opened.
+class ResultsFolderDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+ protected:
+  void accept() override {
+    const QStringList chosen = selectedFiles();
+    if (!chosen.isEmpty()) {
+      const QFileInfo info(chosen.front());
+      if (!info.exists() || info.isDir()) {
+        QDialog::accept();
+        return;
+      }
+    }
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
+
+void CTrackingDlg::RunAutomatic() {
+  if (tornDown_) return;
+  // Watched, the button hands over the table's command as every other button does.
+  if (watcher_) return watcher_(FindButton("Automatic")->command);
+  ++commandDepth_;
+  runStartedMs_ = QDateTime::currentMSecsSinceEpoch();
+  runEndedMs_ = 0;
+  NoteRun(AutomaticRun(ws_));
+  --commandDepth_;
+  if (commandDepth_ == 0) CommandEnded();
+}
+
+void CTrackingDlg::NoteRun(RunResult result) {
+  // The "&Finished" branch does not count or time the clip again: the run it finishes did.
+  const bool finishing = lastRun_.amending && !result.amending;
+  if (finishing) result.frames = lastRun_.frames;
+  if (result.outcome == RunOutcome::NotRun) return;
+  lastRun_ = result;
+  const qint64 ended = runEndedMs_ > 0 ? runEndedMs_ : QDateTime::currentMSecsSinceEpoch();
+  if (!finishing) lastRunSeconds_ = double(ended - runStartedMs_) / 1000.0;
+}
+
+void CTrackingDlg::CommandEnded() {
+  ShowGatheredBoxes();
+  UpdateResultPanel();
+  if (closeRequested_) close();
+}
+
+void CTrackingDlg::UpdateResultPanel() {
+  if (tornDown_ || !panel_) return;
+  // The plot is drawn again only when the result changed, not after every step.
+  const uint64_t now = ResultFingerprint(ws_, lastRun_.outcome);
+  if (now == shownResult_) return;
+  shownResult_ = now;
+  const ResultTexts texts = ResultTextsOf(ws_, lastRun_.outcome, lastRun_.frames);
+  panel_->Show(texts, ws_);
+  if (QAction* save = MenuAction(kMenuSaveResults)) save->setEnabled(panel_->SaveButton()->isEnabled());
+}
+
+bool CTrackingDlg::HasUnsavedResult() const {
+  return !ws_.tables.vtr3DCoordinate.empty() && ResultFingerprint(ws_, lastRun_.outcome) != savedResult_;
+}
+
+void CTrackingDlg::SaveResults() {
+  if (commandDepth_ > 0 || tornDown_) return;
+  ++commandDepth_;
+  const bool something = !ws_.tables.vtr3DCoordinate.empty() || lastRun_.outcome == RunOutcome::NoRoute;
+  if (!ws_.m_bVideoOpen || !something) {
+    ShowBox("There is no result to save yet. Open a clip and press Automatic first.", QString(), BoxIcon::Warning,
+            BoxButtons::Ok, kCaption);
+  } else {
+    ResultsFolderDialog chooser(this, "Zelvaro - Save Results...");
+    chooser.setObjectName("filedialog");
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setAcceptMode(QFileDialog::AcceptSave);
+    chooser.setFileMode(QFileDialog::AnyFile);
+    chooser.setLabelText(QFileDialog::Accept, "&Save");
+    chooser.setLabelText(QFileDialog::FileName, "Folder:");
+    const QString suggested = QString::fromStdString(DefaultResultsFolder(ws_.m_szVideoFile));
+    chooser.setDirectory(QFileInfo(suggested).absolutePath());
+    chooser.selectFile(suggested);
+    const bool chosen = chooser.exec() == QDialog::Accepted && !chooser.selectedFiles().isEmpty();
+    RestoreStartDirectory(ws_);
+    if (chosen) {
+      const std::string folder = chooser.selectedFiles().front().toStdString();
+      std::string error;
+      if (SaveResultsFolder(ws_, folder, lastRun_.frames, lastRunSeconds_, &error)) {
+        savedResult_ = ResultFingerprint(ws_, lastRun_.outcome);
+        SetStatus(0, "Results saved in " + folder);
+      } else {
+        ShowBox("The results could not be saved there. Choose another folder.", QString::fromStdString(error),
+                BoxIcon::Error, BoxButtons::Ok, kCaption);
+      }
+    }
+  }
+  --commandDepth_;
+  CommandEnded();
+}
+
+bool CTrackingDlg::ConfirmQuit() {
+  if (!HasUnsavedResult()) return true;
+  QMessageBox box(QMessageBox::Question, kCaption, "Quit Zelvaro? The analysis has not been saved.",
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setObjectName("messagebox");
+  box.setInformativeText("Save Results... in the File menu writes it to a folder first.");
+  box.setDefaultButton(QMessageBox::No);
+  box.setEscapeButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+void CTrackingDlg::ShowGatheredBoxes() {
+  if (pendingBoxes_.empty()) return;
+  const std::vector<PendingBox> boxes = std::move(pendingBoxes_);
+  pendingBoxes_.clear();
+  std::vector<std::string> texts;
+  QString details;
+  BoxIcon icon = BoxIcon::Warning;
+  for (const PendingBox& b : boxes) {
+    texts.push_back(b.text);
+    if (!details.isEmpty()) details += "\n\n";
+    details += QString::fromStdString(b.text);
+    if (b.icon == BoxIcon::Error || b.text.rfind("Failed Command!", 0) == 0) icon = BoxIcon::Error;
+  }
+  details.replace("\r\n", "\n");
+  ShowBox(QString::fromStdString(PlainSentenceFor(texts)), details, icon, BoxButtons::Ok, boxes.front().caption);
+}
