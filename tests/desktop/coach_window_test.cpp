@@ -290,11 +290,14 @@ TEST_F(CoachWindow, AClipWithoutABallEndsInNoRouteFound) {
       << error;
   {
     ModalScript user;
-    user.File(QString::fromStdString(clip)).Box(QMessageBox::No).Box(QMessageBox::Ok);
+    // No to the offer to fit: the run ends as no route found.
+    user.File(QString::fromStdString(clip)).Box(QMessageBox::No).Box(QMessageBox::Ok).Box(QMessageBox::No);
     Click(4);
     EXPECT_TRUE(user.Done());
     EXPECT_EQ(user.shown, (QStringList{"Zelvaro - Open Video File...", "Do You Want to Configure the Analysis?",
-                                       "No ball path was found. Try Configure, or Fit to Clip."}));
+                                       "No ball path was found. Try Configure, or Fit to Clip.",
+                                       "No route found: the ball could not be followed through the clip.\n\n"
+                                       "Fit the settings to the clip and run again?"}));
   }
   EXPECT_EQ(window().StatusText(0), "No route found");
   EXPECT_EQ(viewersEnded, 0);
