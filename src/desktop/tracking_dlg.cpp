@@ -269,12 +269,11 @@ BoxAnswer CTrackingDlg::MessageBox(const std::string& text, BoxIcon icon, BoxBut
 
 BoxAnswer CTrackingDlg::ShowBox(const QString& text, const QString& details, BoxIcon icon, BoxButtons buttons,
                                 const std::string& caption) {
-  const QString& shown = text;
   QMessageBox::StandardButtons set = QMessageBox::Ok;
   if (buttons == BoxButtons::OkCancel) set = QMessageBox::Ok | QMessageBox::Cancel;
   if (buttons == BoxButtons::YesNo) set = QMessageBox::Yes | QMessageBox::No;
   if (buttons == BoxButtons::YesNoCancel) set = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
-  QMessageBox box(BoxIconOf(icon), QString::fromStdString(caption), shown, set, isVisible() ? this : nullptr);
+  QMessageBox box(BoxIconOf(icon), QString::fromStdString(caption), text, set, isVisible() ? this : nullptr);
   box.setTextFormat(Qt::PlainText);
   box.setObjectName("messagebox");
   if (!details.isEmpty()) box.setDetailedText(details);

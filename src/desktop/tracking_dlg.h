@@ -129,6 +129,7 @@ class CTrackingDlg : public QDialog, public Frontend {
   void CommandEnded();
   void UpdateResultPanel();
   void SaveResults();
+  void SaveResultsAsked();  // the box or the folder dialog, and the writing
   // Asked before the window closes with an unsaved result; true when the window may close.
   bool ConfirmQuit();
   // Failure boxes of one command are gathered and shown as one, opening with a plain sentence.

@@ -58,12 +58,11 @@ void CTrackingDlg::RunAutomatic() {
   if (tornDown_) return;
   // Watched, the button hands over the table's command as every other button does.
   if (watcher_) return watcher_(FindButton("Automatic")->command);
-  ++commandDepth_;
-  runStartedMs_ = QDateTime::currentMSecsSinceEpoch();
-  runEndedMs_ = 0;
-  NoteRun(AutomaticRun(ws_));
-  --commandDepth_;
-  if (commandDepth_ == 0) CommandEnded();
+  AsCommand([&] {
+    runStartedMs_ = QDateTime::currentMSecsSinceEpoch();
+    runEndedMs_ = 0;
+    NoteRun(AutomaticRun(ws_));
+  });
 }
 
 void CTrackingDlg::NoteRun(RunResult result) {
@@ -99,7 +98,10 @@ bool CTrackingDlg::HasUnsavedResult() const {
 
 void CTrackingDlg::SaveResults() {
   if (commandDepth_ > 0 || tornDown_) return;
-  ++commandDepth_;
+  AsCommand([&] { SaveResultsAsked(); });
+}
+
+void CTrackingDlg::SaveResultsAsked() {
   const bool something = !ws_.tables.vtr3DCoordinate.empty() || lastRun_.outcome == RunOutcome::NoRoute;
   if (!ws_.m_bVideoOpen || !something) {
     ShowBox("There is no result to save yet. Open a clip and press Automatic first.", QString(), BoxIcon::Warning,
@@ -129,8 +131,6 @@ void CTrackingDlg::SaveResults() {
       }
     }
   }
-  --commandDepth_;
-  CommandEnded();
 }
 
 bool CTrackingDlg::ConfirmQuit() {

@@ -256,11 +256,11 @@ void ApplyFit(Workspace& ws, FitReport& report) {
 }
 
 // A camera held by hand: the median jump of the picture between neighbouring frames over the
-// clip (0 when the user chose whether to stabilise). The video is put back where it was.
-double MeasureShake(Workspace& ws) {
+// clip, pairs taken `gap` frames apart (0 when the user chose whether to stabilise). The video is
+// put back where it was.
+double MeasureShake(Workspace& ws, int gap) {
   if (SetByUser(ws, "m_bStabilize") || !ws.m_bVideoOpen || !ws.m_pMedia) return 0;
   const int was = ws.m_nFrameNumber;
-  const int gap = std::clamp(int(std::lround(ws.m_fFrameRate / 15.0)), 1, kMaxFrameStride);
   const double shake = MeasureClipShake(ws, kShakePairs, gap);
   Stop(ws);
   if (was > 1) StepFrames(ws, was - 1, 500);
@@ -270,7 +270,7 @@ double MeasureShake(Workspace& ws) {
 FitReport FitToClip(Workspace& ws) {
   FitReport report = MeasureClip(ws);
   if (!report.found) return report;
-  const double shake = MeasureShake(ws);
+  const double shake = MeasureShake(ws, report.gap);
   if (!SetByUser(ws, "m_bStabilize")) report.shake = shake;
   // Above a pixel the comparisons take the camera's motion out. The look's moving blobs are
   // then the scene's edges as much as the ball, so what it measured of the ball is not taken:
