@@ -705,3 +705,39 @@ bool FfmpegMediaSource::CurrentPicture(ImageBuffer& target) {
   if (done) StartReadAhead();
   return done;
 }
+
+namespace {
+
+class KeptDecodedFrame final : public KeptFrame {
+ public:
+  KeptDecodedFrame(FfmpegMediaSource* source, AVFrame* frame) : source_(source), frame_(frame) {}
+  ~KeptDecodedFrame() override { av_frame_free(&frame_); }
+  size_t Bytes() const override {
+    size_t bytes = 0;
+    for (const AVBufferRef* buffer : frame_->buf)
+      if (buffer) bytes += buffer->size;
+    return bytes;
+  }
+  bool ToPicture(ImageBuffer& target) override { return source_->PictureOf(frame_, target); }
+
+ private:
+  FfmpegMediaSource* source_;
+  AVFrame* frame_;
+};
+
+}  // namespace
+
+std::unique_ptr<KeptFrame> FfmpegMediaSource::KeepFrame(const ImageBuffer& captured) {
+  // A frame whose buffers the decoder does not count references to cannot be held on to.
+  if (firstPending_ || !frame_->data[0] || !frame_->buf[0]) return MediaSource::KeepFrame(captured);
+  AVFrame* kept = av_frame_clone(frame_);
+  if (!kept) return MediaSource::KeepFrame(captured);
+  return std::make_unique<KeptDecodedFrame>(this, kept);
+}
+
+bool FfmpegMediaSource::PictureOf(const AVFrame* frame, ImageBuffer& target) {
+  if (target.m_nWidth != width_ || target.m_nHeight != height_ || target.bytes.empty()) return false;
+  // The converter of the caller's captures: the read-ahead may be using its own meanwhile.
+  return ConvertToPicture(toPicture_, frame, target.bytes.data());
+}
+
