@@ -725,12 +725,43 @@ class KeptDecodedFrame final : public KeptFrame {
   AVFrame* frame_;
 };
 
+// A copy of a decoded frame in buffers of its own, laid out as the decoder's are (the same
+// offsets and strides), so that its conversion runs exactly as on the decoder's own. A copy,
+// not a reference: the decoder's pool would keep the buffers a reference held long after they
+// were let go. Null when the frame's planes do not lie in its buffers.
+AVFrame* CopyOfDecoded(const AVFrame* from) {
+  AVFrame* to = av_frame_alloc();
+  if (!to) return nullptr;
+  to->format = from->format;
+  to->width = from->width;
+  to->height = from->height;
+  bool copied = av_frame_copy_props(to, from) >= 0;
+  for (int b = 0; copied && b < AV_NUM_DATA_POINTERS && from->buf[b]; ++b) {
+    to->buf[b] = av_buffer_alloc(from->buf[b]->size);
+    copied = to->buf[b] != nullptr;
+    if (copied) std::memcpy(to->buf[b]->data, from->buf[b]->data, from->buf[b]->size);
+  }
+  for (int p = 0; copied && p < AV_NUM_DATA_POINTERS && from->data[p]; ++p) {
+    copied = false;
+    for (int b = 0; b < AV_NUM_DATA_POINTERS && from->buf[b]; ++b) {
+      const uint8_t* start = from->buf[b]->data;
+      if (from->data[p] < start || from->data[p] >= start + from->buf[b]->size) continue;
+      to->data[p] = to->buf[b]->data + (from->data[p] - start);
+      to->linesize[p] = from->linesize[p];
+      copied = true;
+      break;
+    }
+  }
+  to->extended_data = to->data;
+  if (!copied) av_frame_free(&to);
+  return to;
+}
+
 }  // namespace
 
 std::unique_ptr<KeptFrame> FfmpegMediaSource::KeepFrame(const ImageBuffer& captured) {
-  // A frame whose buffers the decoder does not count references to cannot be held on to.
-  if (firstPending_ || !frame_->data[0] || !frame_->buf[0]) return MediaSource::KeepFrame(captured);
-  AVFrame* kept = av_frame_clone(frame_);
+  if (firstPending_ || !frame_->data[0]) return MediaSource::KeepFrame(captured);
+  AVFrame* kept = CopyOfDecoded(frame_);
   if (!kept) return MediaSource::KeepFrame(captured);
   return std::make_unique<KeptDecodedFrame>(this, kept);
 }
