@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/mman.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -719,16 +721,29 @@ class KeptDecodedFrame final : public KeptFrame {
     return bytes;
   }
   bool ToPicture(ImageBuffer& target) override { return source_->PictureOf(frame_, target); }
+  bool Detach() override;
 
  private:
   FfmpegMediaSource* source_;
   AVFrame* frame_;
 };
 
+void Unmap(void* bytes, uint8_t* data) { munmap(data, size_t(reinterpret_cast<uintptr_t>(bytes))); }
+
+// Memory mapped for one buffer and unmapped when it goes: it is back with the system at once,
+// where the allocator would keep a freed block of this size for itself.
+AVBufferRef* MappedBuffer(size_t bytes) {
+  void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) return nullptr;
+  AVBufferRef* buffer = av_buffer_create(static_cast<uint8_t*>(data), bytes, Unmap,
+                                         reinterpret_cast<void*>(uintptr_t(bytes)), 0);
+  if (!buffer) munmap(data, bytes);
+  return buffer;
+}
+
 // A copy of a decoded frame in buffers of its own, laid out as the decoder's are (the same
-// offsets and strides), so that its conversion runs exactly as on the decoder's own. A copy,
-// not a reference: the decoder's pool would keep the buffers a reference held long after they
-// were let go. Null when the frame's planes do not lie in its buffers.
+// offsets and strides, at page-aligned starts), so that its conversion runs exactly as on the
+// decoder's own. Null when the frame's planes do not lie in its buffers.
 AVFrame* CopyOfDecoded(const AVFrame* from) {
   AVFrame* to = av_frame_alloc();
   if (!to) return nullptr;
@@ -737,7 +752,7 @@ AVFrame* CopyOfDecoded(const AVFrame* from) {
   to->height = from->height;
   bool copied = av_frame_copy_props(to, from) >= 0;
   for (int b = 0; copied && b < AV_NUM_DATA_POINTERS && from->buf[b]; ++b) {
-    to->buf[b] = av_buffer_alloc(from->buf[b]->size);
+    to->buf[b] = MappedBuffer(from->buf[b]->size);
     copied = to->buf[b] != nullptr;
     if (copied) std::memcpy(to->buf[b]->data, from->buf[b]->data, from->buf[b]->size);
   }
@@ -759,9 +774,19 @@ AVFrame* CopyOfDecoded(const AVFrame* from) {
 
 }  // namespace
 
+bool KeptDecodedFrame::Detach() {
+  // A reference would keep the decoder's pool from reusing the buffer, and the pool keeps
+  // what it has until the decoder closes: a frame held for long is copied.
+  AVFrame* copy = CopyOfDecoded(frame_);
+  if (!copy) return false;
+  av_frame_free(&frame_);
+  frame_ = copy;
+  return true;
+}
+
 std::unique_ptr<KeptFrame> FfmpegMediaSource::KeepFrame(const ImageBuffer& captured) {
-  if (firstPending_ || !frame_->data[0]) return MediaSource::KeepFrame(captured);
-  AVFrame* kept = CopyOfDecoded(frame_);
+  if (firstPending_ || !frame_->data[0] || !frame_->buf[0]) return MediaSource::KeepFrame(captured);
+  AVFrame* kept = av_frame_clone(frame_);
   if (!kept) return MediaSource::KeepFrame(captured);
   return std::make_unique<KeptDecodedFrame>(this, kept);
 }

@@ -52,7 +52,7 @@ void KeptFramesMedia::DropRingFront() {
 }
 
 void KeptFramesMedia::Keep(long long clipFrame, Kept frame) {
-  if (!Fits(frame->Bytes())) {
+  if (!Fits(frame->Bytes()) || !frame->Detach()) {
     // The bound is reached: what is kept stays, the rest of the clip is decoded again.
     overflowed_ = true;
     while (!ringFrames_.empty()) DropRingFront();

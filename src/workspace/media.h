@@ -18,6 +18,10 @@ class KeptFrame {
   virtual size_t Bytes() const = 0;
   // The picture the capture gave, byte for byte, into a picture of the frame's size.
   virtual bool ToPicture(ImageBuffer& target) = 0;
+  // The frame is to be held for long: one that still shares the source's own buffers (cheap to
+  // hold for a moment, but the source cannot reuse them meanwhile) takes a copy of its own.
+  // False when that failed.
+  virtual bool Detach() { return true; }
 };
 
 // A new source shows its first frame.
