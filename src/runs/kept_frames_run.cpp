@@ -19,18 +19,21 @@ long long ClipFrame(const Workspace& ws, long long frame) {
 
 }  // namespace
 
-size_t KeptFramesBound(int width, int height) {
-  const double share = double(std::max(width, 0)) * double(std::max(height, 0)) / (1280.0 * 720.0);
-  return size_t(double(kKeptBytesAt720p) * std::min(share, 1.0));
+size_t KeptFramesBound(long long pixels) {
+  if (pixels <= 0) return 0;
+  const double share = double(pixels) / (1280.0 * 720.0);
+  const double bound = double(kKeptBytesAt720p) * std::min(share, 1.0);
+  // A decoded 4:2:0 frame takes 1.5 bytes a pixel.
+  return bound < kFewestKeptFrames * 1.5 * double(pixels) ? 0 : size_t(bound);
 }
 
 FrameKeeping StartKeepingFrames(Workspace& ws) {
   FrameKeeping keeping;
+  const size_t bound = KeptFramesBound((long long)ws.m_nWidth * ws.m_nHeight);
   if (!ws.m_bLaterPassesFromKeptFrames || !ws.m_bFineTuneEndsPastTrajectory || !ws.m_bVideoOpen || !ws.m_pMedia ||
-      ws.m_nFrameNumber != 1)
+      ws.m_nFrameNumber != 1 || bound == 0)
     return keeping;
-  auto media = std::make_unique<KeptFramesMedia>(std::move(ws.m_pMedia), 1, KeptFramesBound(ws.m_nWidth, ws.m_nHeight),
-                                                 kRingFrames, kFewestKeptFrames);
+  auto media = std::make_unique<KeptFramesMedia>(std::move(ws.m_pMedia), 1, bound, kRingFrames, kFewestKeptFrames);
   keeping.media = media.get();
   ws.m_pMedia = std::move(media);
   return keeping;

@@ -27,7 +27,9 @@ inline constexpr size_t kKeptBytesAt720p = size_t(44) << 20;
 // A bound that holds fewer frames than this (large frames) keeps nothing.
 inline constexpr int kFewestKeptFrames = 8;
 
-size_t KeptFramesBound(int width, int height);
+// The most the store of an analysis of frames of that many pixels holds: 0 where it would hold
+// fewer than kFewestKeptFrames decoded 4:2:0 frames (above some 3.6 million pixels).
+size_t KeptFramesBound(long long pixels);
 
 struct FrameKeeping {
   KeptFramesMedia* media = nullptr;  // null: nothing kept

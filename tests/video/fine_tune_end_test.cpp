@@ -6,12 +6,14 @@
 // the kept frames must really serve where the clip decoded cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 
 #include "clips.h"
 #include "runs/clip_end.h"
+#include "runs/kept_frames_run.h"
 #include "runs/runs.h"
 #include "support/memory_media.h"
 #include "workspace/media.h"
@@ -62,6 +64,7 @@ struct RunState {
   int ticks = 0;        // pass steps
   int frameSteps = 0;   // frames the video moved by
   int served = -1;      // captures the kept frames served (-1: no store)
+  bool overflowed = false;  // the store left frames out for its bound
 };
 
 RunState Capture(TestWorkspace& t, const RunResult& result, int frameSteps) {
@@ -77,7 +80,10 @@ RunState Capture(TestWorkspace& t, const RunResult& result, int frameSteps) {
   s.result = result;
   s.ticks = t.ui.ticks;
   s.frameSteps = frameSteps;
-  if (const auto* kept = dynamic_cast<const KeptFramesMedia*>(t.ws.m_pMedia.get())) s.served = kept->Served();
+  if (const auto* kept = dynamic_cast<const KeptFramesMedia*>(t.ws.m_pMedia.get())) {
+    s.served = kept->Served();
+    s.overflowed = kept->Overflowed();
+  }
   return s;
 }
 
@@ -134,6 +140,8 @@ TEST(FineTuneEnd, MemoryClipsComeOutTheSameAndStopPastTheTrajectory) {
       {"flight to the last frame but six", 24, 6, 18, true},
       {"no flight", 20, 30, 30, false},
       {"flight in the middle of a damaged clip", 40, 6, 15, false, true},
+      // 26 frames with the margins, where the store holds 16 of these: the rest is decoded.
+      {"flight longer than the store holds", 40, 6, 26, true},
   };
   for (const auto& c : cases) {
     auto open = [&](TestWorkspace& t) { OpenMemoryVideo(t.ws, TaggedFlight(c.frames, c.first, c.last)); };
@@ -148,6 +156,8 @@ TEST(FineTuneEnd, MemoryClipsComeOutTheSameAndStopPastTheTrajectory) {
       EXPECT_LT(early.frameSteps, whole.frameSteps) << c.name;
       EXPECT_GT(kept.served, 0) << c.name;
       EXPECT_LT(kept.frameSteps, early.frameSteps) << c.name;
+      const size_t stretch = size_t(c.last + kKeptAfter - std::max(1, c.first - kKeptBefore) + 1) * 320 * 240 * 3;
+      EXPECT_EQ(kept.overflowed, stretch > KeptFramesBound(320 * 240)) << c.name;
     } else {
       EXPECT_EQ(early.ticks, whole.ticks) << c.name;
     }
