@@ -730,9 +730,13 @@ class KeptDecodedFrame final : public KeptFrame {
 
 void Unmap(void* bytes, uint8_t* data) { munmap(data, size_t(reinterpret_cast<uintptr_t>(bytes))); }
 
-// Memory mapped for one buffer and unmapped when it goes: it is back with the system at once,
-// where the allocator would keep a freed block of this size for itself.
-AVBufferRef* MappedBuffer(size_t bytes) {
+// Memory mapped for one buffer and unmapped when it goes, for the buffers of large frames: it is
+// then back with the system at once, where the allocator would keep freed blocks of this size
+// for itself (11 MB more at the end of a 1280 x 720 analysis). Small frames' buffers come from
+// the allocator: mapping and unmapping thousands of them costs a batch's threads more than
+// their memory.
+AVBufferRef* BufferForCopy(size_t bytes, bool large) {
+  if (!large) return av_buffer_alloc(bytes);
   void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (data == MAP_FAILED) return nullptr;
   AVBufferRef* buffer = av_buffer_create(static_cast<uint8_t*>(data), bytes, Unmap,
@@ -742,8 +746,8 @@ AVBufferRef* MappedBuffer(size_t bytes) {
 }
 
 // A copy of a decoded frame in buffers of its own, laid out as the decoder's are (the same
-// offsets and strides, at page-aligned starts), so that its conversion runs exactly as on the
-// decoder's own. Null when the frame's planes do not lie in its buffers.
+// offsets and strides, at starts aligned at least as the decoder's), so that its conversion
+// runs exactly as on the decoder's own. Null when the frame's planes do not lie in its buffers.
 AVFrame* CopyOfDecoded(const AVFrame* from) {
   AVFrame* to = av_frame_alloc();
   if (!to) return nullptr;
@@ -751,8 +755,10 @@ AVFrame* CopyOfDecoded(const AVFrame* from) {
   to->width = from->width;
   to->height = from->height;
   bool copied = av_frame_copy_props(to, from) >= 0;
+  size_t bytes = 0;
+  for (int b = 0; b < AV_NUM_DATA_POINTERS && from->buf[b]; ++b) bytes += from->buf[b]->size;
   for (int b = 0; copied && b < AV_NUM_DATA_POINTERS && from->buf[b]; ++b) {
-    to->buf[b] = MappedBuffer(from->buf[b]->size);
+    to->buf[b] = BufferForCopy(from->buf[b]->size, bytes >= (size_t(1) << 20));
     copied = to->buf[b] != nullptr;
     if (copied) std::memcpy(to->buf[b]->data, from->buf[b]->data, from->buf[b]->size);
   }
