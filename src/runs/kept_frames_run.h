@@ -20,9 +20,9 @@ inline constexpr int kKeptAfter = 3;
 // kept too.
 inline constexpr int kKeptAcross = 10;
 // At 1280 x 720 the store holds 44 MB, 31 decoded frames: the flight of a pitch and its margins
-// at 30 frames a second (29 frames for a 23-frame flight), and a peak of the analysis (150 MB
-// without the store; the decoder's pool keeps what the store lets go) under 200 MB. Smaller
-// frames get a bound as many frames long, larger ones no more bytes.
+// at 30 frames a second (29 frames for a 23-frame flight), and a peak of the analysis under 200
+// MB (150 MB without the store, 176 MB with the 29 frames). Smaller frames get a bound as many
+// frames long, larger ones no more bytes.
 inline constexpr size_t kKeptBytesAt720p = size_t(44) << 20;
 // A bound that holds fewer frames than this (large frames) keeps nothing.
 inline constexpr int kFewestKeptFrames = 8;

@@ -802,4 +802,3 @@ bool FfmpegMediaSource::PictureOf(const AVFrame* frame, ImageBuffer& target) {
   // The converter of the caller's captures: the read-ahead may be using its own meanwhile.
   return ConvertToPicture(toPicture_, frame, target.bytes.data());
 }
-
