@@ -165,22 +165,29 @@ TEST(FineTuneEnd, MemoryClipsComeOutTheSameAndStopPastTheTrajectory) {
 }
 
 TEST(FineTuneEnd, TheSampleAndItsVariantsComeOutTheSame) {
-  SampleOptions plain, noisy, spare, longer, fast;
+  SampleOptions plain, noisy, spare, longer, fast, shaken;
   noisy.noise = true;
   spare.staticObject = true;
   longer.frames = 90;  // the ball lies in the glove for a second
   ASSERT_TRUE(SetSampleRate(fast, 60000, 1001));  // a stride of 2
+  shaken.shakePixels = 4;
+  shaken.edges = true;
   const struct {
     const char* name;
     SampleOptions options;
-  } cases[] = {{"sample", plain}, {"noise", noisy}, {"static object", spare}, {"longer", longer}, {"59.94", fast}};
+    bool stabilize = false;
+  } cases[] = {{"sample", plain},   {"noise", noisy}, {"static object", spare},
+               {"longer", longer},  {"59.94", fast},  {"hand-held, stabilised", shaken, true}};
   int stoppedEarly = 0;
   for (const auto& c : cases) {
     TempDir dir;
     const std::string path = dir.File("sample.avi");
     std::string error;
     ASSERT_TRUE(WriteSampleClip(path, c.options, &error)) << error;
-    auto open = [&](TestWorkspace& t) { OpenFile(t, path); };
+    auto open = [&](TestWorkspace& t) {
+      OpenFile(t, path);
+      t.ws.m_bStabilize = c.stabilize;
+    };
     const RunState whole = AutomaticRunOver(open, Passes::ToTheEnd), early = AutomaticRunOver(open, Passes::EndingEarly);
     const RunState kept = AutomaticRunOver(open, Passes::FromKeptFrames);
     EXPECT_EQ(whole.result.outcome, RunOutcome::Reconstructed) << c.name;
