@@ -21,10 +21,17 @@ bool KeptFramesMedia::Wanted(long long clipFrame) const {
 }
 
 void KeptFramesMedia::Want(long long first, long long last) {
-  if (!keeping_ || overflowed_ || last < first) return;
+  if (!keeping_ || tooSmall_ || last < first) return;
   wanted_.erase(std::remove_if(wanted_.begin(), wanted_.end(), [&](const auto& w) { return w.second < first; }),
                 wanted_.end());
   wanted_.emplace_back(first, last);
+  if (stretches_.empty() || first > stretches_.back().last + 1) {
+    stretches_.push_back({first, last, 1});
+    stretchFull_ = false;
+  } else {
+    stretches_.back().last = std::max(stretches_.back().last, last);
+    ++stretches_.back().wants;
+  }
   while (!ringFrames_.empty() && ringFrames_.front().first < first) DropRingFront();
   while (!ringFrames_.empty() && ringFrames_.front().first <= last) {
     auto [clipFrame, frame] = std::move(ringFrames_.front());
@@ -44,6 +51,7 @@ void KeptFramesMedia::Forget() {
   StopKeeping();
   kept_.clear();
   keptBytes_ = 0;
+  stretches_.clear();
 }
 
 void KeptFramesMedia::DropRingFront() {
@@ -51,10 +59,27 @@ void KeptFramesMedia::DropRingFront() {
   ringFrames_.pop_front();
 }
 
+bool KeptFramesMedia::MakeRoom(size_t bytes) {
+  // The oldest stretches first, as long as they were wanted no more often than the one now
+  // kept: a flight's many candidates outweigh a few stray ones, and of equals the later stays.
+  const int wants = stretches_.back().wants;
+  while (!Fits(bytes)) {
+    auto weaker = std::find_if(stretches_.begin(), stretches_.end() - 1, [&](const Stretch& s) { return s.wants <= wants; });
+    if (weaker == stretches_.end() - 1) return false;
+    for (auto k = kept_.lower_bound(weaker->first); k != kept_.end() && k->first <= weaker->last;) {
+      keptBytes_ -= k->second->Bytes();
+      k = kept_.erase(k);
+    }
+    stretches_.erase(weaker);
+  }
+  return true;
+}
+
 void KeptFramesMedia::Keep(long long clipFrame, Kept frame) {
-  if (!Fits(frame->Bytes()) || !frame->Detach()) {
-    // The bound is reached: what is kept stays, the rest of the clip is decoded again.
-    overflowed_ = true;
+  if (stretchFull_) return;
+  if (!MakeRoom(frame->Bytes()) || !frame->Detach()) {
+    // The bound is reached: what this stretch has kept stays, the rest of it is decoded again.
+    overflowed_ = stretchFull_ = true;
     while (!ringFrames_.empty()) DropRingFront();
     return;
   }
@@ -63,14 +88,14 @@ void KeptFramesMedia::Keep(long long clipFrame, Kept frame) {
 }
 
 void KeptFramesMedia::Record(long long clipFrame, const ImageBuffer& captured) {
-  if (overflowed_ || kept_.count(clipFrame)) return;
+  if (tooSmall_ || kept_.count(clipFrame)) return;
   for (const auto& r : ringFrames_)
     if (r.first == clipFrame) return;
   Kept frame = inner_->KeepFrame(captured);
   if (!frame) return;
   if (bound_ / std::max<size_t>(frame->Bytes(), 1) < size_t(fewest_)) {
     // Too few frames of this size to hold a flight: keeping them would only cost the memory.
-    overflowed_ = true;
+    overflowed_ = tooSmall_ = true;
     return;
   }
   if (Wanted(clipFrame)) {

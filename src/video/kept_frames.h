@@ -25,6 +25,8 @@ class KeptFramesMedia final : public MediaSource {
 
   // Clip frames first to last (1 is the first) are wanted: the ring's frames among them are
   // kept, and so are the captures among them to come. No frame before first is wanted later.
+  // Wanted frames next to or among those of the call before make one stretch with them; where
+  // the bound is reached, a stretch wanted no more often than the one being kept gives way.
   void Want(long long first, long long last);
   // The keeping is over: the ring goes; what is kept serves from now on.
   void StopKeeping();
@@ -58,6 +60,9 @@ class KeptFramesMedia final : public MediaSource {
   // Puts a capture by: kept when wanted and within the bound, else in the ring.
   void Record(long long clipFrame, const ImageBuffer& captured);
   bool Fits(size_t bytes) const { return keptBytes_ + ringBytes_ + bytes <= bound_; }
+  // Drops the earlier stretches the last one outweighs until bytes more fit; false when they
+  // do not.
+  bool MakeRoom(size_t bytes);
   void Keep(long long clipFrame, Kept frame);
   void DropRingFront();
   // Brings the source underneath to the frame on screen here.
@@ -71,6 +76,13 @@ class KeptFramesMedia final : public MediaSource {
   int fewest_;
   bool keeping_ = true;
   bool overflowed_ = false;
+  bool tooSmall_ = false;     // the bound holds fewer than `fewest` frames: nothing is kept
+  bool stretchFull_ = false;  // the last stretch ran into the bound: the rest of it is not kept
+  struct Stretch {
+    long long first, last;
+    int wants;  // the calls of Want that made it
+  };
+  std::vector<Stretch> stretches_;
   std::map<long long, Kept> kept_;
   size_t keptBytes_ = 0;
   std::deque<std::pair<long long, Kept>> ringFrames_;

@@ -79,7 +79,10 @@ TEST(KeptFrames, StepsAndCapturesComeOutAsTheVideosWhateverTheStoreHolds) {
       {"two stretches", {4, 15}, 30, 3, {2, 3, 4, 5, 6, 13, 14, 15, 16, 17}},
       {"the whole clip", {1, 4, 7, 10, 13, 16, 19}, 30, 3, {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11,
                                                           12, 13, 14, 15, 16, 17, 18, 19, 20}},
-      {"the bound reached", {4, 15}, 5, 1, {4, 5, 6, 15, 16}},
+      {"the bound reached by one stretch", {3, 4, 5, 6, 7, 8}, 5, 3, {1, 2, 3, 4, 5}},
+      {"a later stretch as often wanted takes an earlier one's place", {4, 15}, 5, 1, {15, 16, 17}},
+      {"a weaker stretch gives way", {3, 12, 13, 14}, 8, 3, {10, 11, 12, 13, 14, 15, 16}},
+      {"a stronger stretch stays", {3, 4, 5, 6, 15}, 8, 3, {1, 2, 3, 4, 5, 6, 7, 8}},
       {"the end of the clip", {19}, 30, 3, {17, 18, 19, 20}},
   };
   for (const auto& c : cases) {
