@@ -174,6 +174,7 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
   };
   // Nothing here shows the frames after the trajectory: the fine-tune pass need not decode them.
   ws.m_bFineTuneEndsPastTrajectory = true;
+  ws.m_bLaterPassesFromKeptFrames = true;
   clip.run = RunWithFit(ws, ui, options, &clip.fitted);
   ui.onProgress = nullptr;
   clip.frames = clip.run.frames;

@@ -5,6 +5,7 @@
 #include "detect/detect.h"
 #include "detect/fit.h"
 #include "runs/clip_end.h"
+#include "runs/kept_frames_run.h"
 #include "workspace/media.h"
 #include "trace/trace.h"
 #include "video/video.h"
@@ -32,8 +33,9 @@ int ExpectedFrames(const Workspace& ws) {
 
 // One pass: a step, a repaint and the picture, then the front end's pacing and input. False
 // when the user aborted with Esc (the box has been shown). With an end kept, a fine-tune pass
-// ends once it is past the trajectory.
-bool PassLoop(Workspace& ws, void (*step)(Workspace&), PassProgress progress, const ClipEnd* end = nullptr) {
+// ends once it is past the trajectory; with a store, the analysis pass keeps frames in it.
+bool PassLoop(Workspace& ws, void (*step)(Workspace&), PassProgress progress, const ClipEnd* end = nullptr,
+              FrameKeeping* keeping = nullptr) {
   // The pass's first step only captures: the map is the pass's own from the third on.
   for (int steps = 0; !ws.m_bStepFailed; ++steps) {
     if (end && steps >= 3 && PastTrajectory(ws, *end)) {
@@ -47,6 +49,7 @@ bool PassLoop(Workspace& ws, void (*step)(Workspace&), PassProgress progress, co
     if (progress.frames > 0) progress.frames = std::max(progress.frames, progress.frame);
     ws.ui->ShowPassProgress(progress);
     step(ws);
+    if (keeping) KeepAroundCandidates(ws, *keeping);
     ws.ui->RepaintWindow();
     ws.UpdateData(true);
     RenderSlot(ws, FindSlot(ws, ws.m_strPrimary), ws.m_nScale);
@@ -117,9 +120,14 @@ RunResult AutomaticFromTheStart(Workspace& ws, bool mayFit = true) {
   ws.m_bPreviousValid = ws.m_bStepFailed = false;
   CmdPreTask(ws);
   ws.Status(1, kAbortHint);
-  if (!PassLoop(ws, StepAnalysis, {1, 0, ExpectedFrames(ws)})) return result;
+  FrameKeeping keeping = StartKeepingFrames(ws);
+  if (!PassLoop(ws, StepAnalysis, {1, 0, ExpectedFrames(ws)}, nullptr, &keeping)) {
+    ForgetKeptFrames(keeping);
+    return result;
+  }
   result.frames = ws.m_nFrameNumber;
   const ClipEnd end = KeepClipEnd(ws);
+  EndKeepingFrames(keeping, end.frameNumber > 0);
   ws.Status(1, "");
   CmdPostTask(ws);
   CmdRelate(ws);
@@ -132,7 +140,10 @@ RunResult AutomaticFromTheStart(Workspace& ws, bool mayFit = true) {
   ws.UpdateData(false);
   CmdPreTask(ws);
   ws.Status(1, kAbortHint);
-  if (!PassLoop(ws, StepFineTune, {2, 0, result.frames}, &end)) return result;
+  if (!PassLoop(ws, StepFineTune, {2, 0, result.frames}, &end)) {
+    ForgetKeptFrames(keeping);
+    return result;
+  }
   ws.Status(1, "");
   CmdPostTask(ws);
   CmdRelate(ws);
@@ -141,6 +152,7 @@ RunResult AutomaticFromTheStart(Workspace& ws, bool mayFit = true) {
   TimeFlightOnTheVideo(ws, false);  // Result Picture rewinds the video next
   CmdGet3D(ws);
   CmdResultPicture(ws);
+  ForgetKeptFrames(keeping);
   DisplayAsPrimary(ws, "Result Picture");
   ws.m_bFineTune = false;
   ws.UpdateData(false);

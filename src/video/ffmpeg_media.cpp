@@ -8,6 +8,8 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/mman.h>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -704,4 +706,99 @@ bool FfmpegMediaSource::CurrentPicture(ImageBuffer& target) {
   // A caller that captures a frame is likely to step on and capture the next one too.
   if (done) StartReadAhead();
   return done;
+}
+
+namespace {
+
+class KeptDecodedFrame final : public KeptFrame {
+ public:
+  KeptDecodedFrame(FfmpegMediaSource* source, AVFrame* frame) : source_(source), frame_(frame) {}
+  ~KeptDecodedFrame() override { av_frame_free(&frame_); }
+  size_t Bytes() const override {
+    size_t bytes = 0;
+    for (const AVBufferRef* buffer : frame_->buf)
+      if (buffer) bytes += buffer->size;
+    return bytes;
+  }
+  bool ToPicture(ImageBuffer& target) override { return source_->PictureOf(frame_, target); }
+  bool Detach() override;
+
+ private:
+  FfmpegMediaSource* source_;
+  AVFrame* frame_;
+};
+
+void Unmap(void* bytes, uint8_t* data) { munmap(data, size_t(reinterpret_cast<uintptr_t>(bytes))); }
+
+// Memory mapped for one buffer and unmapped when it goes, for the buffers of large frames: it is
+// then back with the system at once, where the allocator would keep freed blocks of this size
+// for itself (11 MB more at the end of a 1280 x 720 analysis). Small frames' buffers come from
+// the allocator: mapping and unmapping thousands of them costs a batch's threads more than
+// their memory.
+AVBufferRef* BufferForCopy(size_t bytes, bool large) {
+  if (!large) return av_buffer_alloc(bytes);
+  void* data = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) return nullptr;
+  AVBufferRef* buffer = av_buffer_create(static_cast<uint8_t*>(data), bytes, Unmap,
+                                         reinterpret_cast<void*>(uintptr_t(bytes)), 0);
+  if (!buffer) munmap(data, bytes);
+  return buffer;
+}
+
+// A copy of a decoded frame in buffers of its own, laid out as the decoder's are (the same
+// offsets and strides, at starts aligned at least as the decoder's), so that its conversion
+// runs exactly as on the decoder's own. Null when the frame's planes do not lie in its buffers.
+AVFrame* CopyOfDecoded(const AVFrame* from) {
+  AVFrame* to = av_frame_alloc();
+  if (!to) return nullptr;
+  to->format = from->format;
+  to->width = from->width;
+  to->height = from->height;
+  bool copied = av_frame_copy_props(to, from) >= 0;
+  size_t bytes = 0;
+  for (int b = 0; b < AV_NUM_DATA_POINTERS && from->buf[b]; ++b) bytes += from->buf[b]->size;
+  for (int b = 0; copied && b < AV_NUM_DATA_POINTERS && from->buf[b]; ++b) {
+    to->buf[b] = BufferForCopy(from->buf[b]->size, bytes >= (size_t(1) << 20));
+    copied = to->buf[b] != nullptr;
+    if (copied) std::memcpy(to->buf[b]->data, from->buf[b]->data, from->buf[b]->size);
+  }
+  for (int p = 0; copied && p < AV_NUM_DATA_POINTERS && from->data[p]; ++p) {
+    copied = false;
+    for (int b = 0; b < AV_NUM_DATA_POINTERS && from->buf[b]; ++b) {
+      const uint8_t* start = from->buf[b]->data;
+      if (from->data[p] < start || from->data[p] >= start + from->buf[b]->size) continue;
+      to->data[p] = to->buf[b]->data + (from->data[p] - start);
+      to->linesize[p] = from->linesize[p];
+      copied = true;
+      break;
+    }
+  }
+  to->extended_data = to->data;
+  if (!copied) av_frame_free(&to);
+  return to;
+}
+
+}  // namespace
+
+bool KeptDecodedFrame::Detach() {
+  // A reference would keep the decoder's pool from reusing the buffer, and the pool keeps
+  // what it has until the decoder closes: a frame held for long is copied.
+  AVFrame* copy = CopyOfDecoded(frame_);
+  if (!copy) return false;
+  av_frame_free(&frame_);
+  frame_ = copy;
+  return true;
+}
+
+std::unique_ptr<KeptFrame> FfmpegMediaSource::KeepFrame(const ImageBuffer& captured) {
+  if (firstPending_ || !frame_->data[0] || !frame_->buf[0]) return MediaSource::KeepFrame(captured);
+  AVFrame* kept = av_frame_clone(frame_);
+  if (!kept) return MediaSource::KeepFrame(captured);
+  return std::make_unique<KeptDecodedFrame>(this, kept);
+}
+
+bool FfmpegMediaSource::PictureOf(const AVFrame* frame, ImageBuffer& target) {
+  if (target.m_nWidth != width_ || target.m_nHeight != height_ || target.bytes.empty()) return false;
+  // The converter of the caller's captures: the read-ahead may be using its own meanwhile.
+  return ConvertToPicture(toPicture_, frame, target.bytes.data());
 }

@@ -94,6 +94,11 @@ class FfmpegMediaSource final : public MediaSource {
   // Long steps that jumped to a key frame, and jumps that did not land and reopened instead.
   int Jumps() const { return jumps_; }
   int MissedJumps() const { return missedJumps_; }
+  // The decoded picture on screen as decoded (4:2:0 holds half the bytes of the RGB picture),
+  // converted again as a capture converts it when it is asked for.
+  std::unique_ptr<KeptFrame> KeepFrame(const ImageBuffer& captured) override;
+  // A kept decoded frame as a capture gives it, into a picture of the frame's size.
+  bool PictureOf(const AVFrame* frame, ImageBuffer& target);
 
   struct Decoder;
 

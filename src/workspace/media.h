@@ -10,6 +10,20 @@
 
 #include "workspace/image.h"
 
+// A captured frame put by for a later pass, in the smallest form its source can give the same
+// picture back from.
+class KeptFrame {
+ public:
+  virtual ~KeptFrame() = default;
+  virtual size_t Bytes() const = 0;
+  // The picture the capture gave, byte for byte, into a picture of the frame's size.
+  virtual bool ToPicture(ImageBuffer& target) = 0;
+  // The frame is to be held for long: one that still shares the source's own buffers (cheap to
+  // hold for a moment, but the source cannot reuse them meanwhile) takes a copy of its own.
+  // False when that failed.
+  virtual bool Detach() { return true; }
+};
+
 // A new source shows its first frame.
 class MediaSource {
  public:
@@ -50,4 +64,8 @@ class MediaSource {
   virtual bool DecodedCleanly() const { return true; }
   // The library's own text for the last failure.
   virtual std::string LastError() const = 0;
+  // Right after a capture of the frame on screen into `captured`: that frame, kept so that it
+  // can be had again without moving the source. By default a copy of the picture; a decoder
+  // keeps its own smaller picture. The source outlives what it keeps.
+  virtual std::unique_ptr<KeptFrame> KeepFrame(const ImageBuffer& captured);
 };

@@ -217,6 +217,9 @@ struct Workspace {
   // tables and the slots as stepping on to the end of the clip would (the command line's runs;
   // the window steps to the end).
   bool m_bFineTuneEndsPastTrajectory = false;
+  // With the above, the automatic run keeps the analysis pass's frames around its candidates
+  // (within a bound), and the passes after it read them there instead of decoding them again.
+  bool m_bLaterPassesFromKeptFrames = false;
   // Why the last open failed, in one line: the innermost failure box's detail (empty while an
   // open succeeds). The command line says this instead of the boxes.
   std::string m_strOpenFailure;

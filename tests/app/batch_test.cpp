@@ -105,7 +105,7 @@ TEST(Batch, TheJobsStayWithinTheMemory) {
       {{k4}, 1, 3000000000LL, 8},          // four fifths of 3 GB over 282 MB
       {{k4}, 6, 3000000000LL, 5},          // decoder threads hold frames of their own
       {{small, k4, small}, 1, 16 * gib, 48},  // the largest clip counts
-      {{small}, 1, 16 * gib, 714},
+      {{small}, 1, 16 * gib, 595},         // the frames kept for the later passes count
       {{k4}, 1, 100 << 20, 1},             // never fewer than one
       {{k4}, 1, -1, kNoMemoryBound},       // unknown: no bound
       {{}, 1, 16 * gib, kNoMemoryBound},   // no clip opens: each fails by itself

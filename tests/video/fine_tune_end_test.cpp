@@ -1,19 +1,24 @@
-// The automatic run may end its fine-tune pass a few frames past the trajectory: the tables,
-// the six slots and the frame number must come out exactly as when the pass steps on to the end
-// of the clip, for memory clips, the sample and its variants, and every clip the video tests
-// write; and the pass must really stop early where the clip goes on past the trajectory.
+// The automatic run may end its fine-tune pass a few frames past the trajectory, and may read
+// the passes after the analysis from the frames the analysis kept: the tables, the six slots
+// and the frame number must come out exactly as when the pass steps on to the end of the clip
+// decoding every frame, for memory clips, the sample and its variants, and every clip the video
+// tests write; the pass must really stop early where the clip goes on past the trajectory, and
+// the kept frames must really serve where the clip decoded cleanly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
 
 #include "clips.h"
 #include "runs/clip_end.h"
+#include "runs/kept_frames_run.h"
 #include "runs/runs.h"
 #include "support/memory_media.h"
 #include "workspace/media.h"
 #include "video/clip_writer.h"
+#include "video/kept_frames.h"
 #include "trace/sample_truth.h"
 #include "video/sample.h"
 #include "video/video.h"
@@ -58,6 +63,8 @@ struct RunState {
   RunResult result;
   int ticks = 0;        // pass steps
   int frameSteps = 0;   // frames the video moved by
+  int served = -1;      // captures the kept frames served (-1: no store)
+  bool overflowed = false;  // the store left frames out for its bound
 };
 
 RunState Capture(TestWorkspace& t, const RunResult& result, int frameSteps) {
@@ -73,19 +80,26 @@ RunState Capture(TestWorkspace& t, const RunResult& result, int frameSteps) {
   s.result = result;
   s.ticks = t.ui.ticks;
   s.frameSteps = frameSteps;
+  if (const auto* kept = dynamic_cast<const KeptFramesMedia*>(t.ws.m_pMedia.get())) {
+    s.served = kept->Served();
+    s.overflowed = kept->Overflowed();
+  }
   return s;
 }
 
+enum class Passes { ToTheEnd, EndingEarly, FromKeptFrames };
+
 // One automatic run (No to both questions) over the video open opens, ending the fine-tune
-// pass early or not.
-RunState AutomaticRunOver(const std::function<void(TestWorkspace&)>& open, bool endEarly, bool damaged = false) {
+// pass early or not, with the kept frames or without.
+RunState AutomaticRunOver(const std::function<void(TestWorkspace&)>& open, Passes passes, bool damaged = false) {
   TestWorkspace t;
   open(t);
   EXPECT_TRUE(t.ws.m_bVideoOpen);
   if (!t.ws.m_bVideoOpen) return {};
   int frameSteps = 0;
   t.ws.m_pMedia = std::make_unique<CountingMedia>(std::move(t.ws.m_pMedia), &frameSteps, damaged);
-  t.ws.m_bFineTuneEndsPastTrajectory = endEarly;
+  t.ws.m_bFineTuneEndsPastTrajectory = passes != Passes::ToTheEnd;
+  t.ws.m_bLaterPassesFromKeptFrames = passes == Passes::FromKeptFrames;
   const RunResult result = AutomaticRun(t.ws);  // the file dialog is cancelled: the open video
   return Capture(t, result, frameSteps);
 }
@@ -126,14 +140,24 @@ TEST(FineTuneEnd, MemoryClipsComeOutTheSameAndStopPastTheTrajectory) {
       {"flight to the last frame but six", 24, 6, 18, true},
       {"no flight", 20, 30, 30, false},
       {"flight in the middle of a damaged clip", 40, 6, 15, false, true},
+      // 26 frames with the margins, where the store holds 16 of these: the rest is decoded.
+      {"flight longer than the store holds", 40, 6, 26, true},
   };
   for (const auto& c : cases) {
     auto open = [&](TestWorkspace& t) { OpenMemoryVideo(t.ws, TaggedFlight(c.frames, c.first, c.last)); };
-    const RunState whole = AutomaticRunOver(open, false, c.damaged), early = AutomaticRunOver(open, true, c.damaged);
+    const RunState whole = AutomaticRunOver(open, Passes::ToTheEnd, c.damaged);
+    const RunState early = AutomaticRunOver(open, Passes::EndingEarly, c.damaged);
+    const RunState kept = AutomaticRunOver(open, Passes::FromKeptFrames, c.damaged);
     ExpectSame(whole, early, c.name);
+    ExpectSame(whole, kept, std::string(c.name) + ", from kept frames");
+    if (c.damaged) EXPECT_EQ(kept.served, 0) << c.name;
     if (c.stopsEarly) {
       EXPECT_LT(early.ticks, whole.ticks) << c.name;
       EXPECT_LT(early.frameSteps, whole.frameSteps) << c.name;
+      EXPECT_GT(kept.served, 0) << c.name;
+      EXPECT_LT(kept.frameSteps, early.frameSteps) << c.name;
+      const size_t stretch = size_t(c.last + kKeptAfter - std::max(1, c.first - kKeptBefore) + 1) * 320 * 240 * 3;
+      EXPECT_EQ(kept.overflowed, stretch > KeptFramesBound(320 * 240)) << c.name;
     } else {
       EXPECT_EQ(early.ticks, whole.ticks) << c.name;
     }
@@ -141,25 +165,36 @@ TEST(FineTuneEnd, MemoryClipsComeOutTheSameAndStopPastTheTrajectory) {
 }
 
 TEST(FineTuneEnd, TheSampleAndItsVariantsComeOutTheSame) {
-  SampleOptions plain, noisy, spare, longer, fast;
+  SampleOptions plain, noisy, spare, longer, fast, shaken;
   noisy.noise = true;
   spare.staticObject = true;
   longer.frames = 90;  // the ball lies in the glove for a second
   ASSERT_TRUE(SetSampleRate(fast, 60000, 1001));  // a stride of 2
+  shaken.shakePixels = 4;
+  shaken.edges = true;
   const struct {
     const char* name;
     SampleOptions options;
-  } cases[] = {{"sample", plain}, {"noise", noisy}, {"static object", spare}, {"longer", longer}, {"59.94", fast}};
+    bool stabilize = false;
+  } cases[] = {{"sample", plain},   {"noise", noisy}, {"static object", spare},
+               {"longer", longer},  {"59.94", fast},  {"hand-held, stabilised", shaken, true}};
   int stoppedEarly = 0;
   for (const auto& c : cases) {
     TempDir dir;
     const std::string path = dir.File("sample.avi");
     std::string error;
     ASSERT_TRUE(WriteSampleClip(path, c.options, &error)) << error;
-    auto open = [&](TestWorkspace& t) { OpenFile(t, path); };
-    const RunState whole = AutomaticRunOver(open, false), early = AutomaticRunOver(open, true);
+    auto open = [&](TestWorkspace& t) {
+      OpenFile(t, path);
+      t.ws.m_bStabilize = c.stabilize;
+    };
+    const RunState whole = AutomaticRunOver(open, Passes::ToTheEnd), early = AutomaticRunOver(open, Passes::EndingEarly);
+    const RunState kept = AutomaticRunOver(open, Passes::FromKeptFrames);
     EXPECT_EQ(whole.result.outcome, RunOutcome::Reconstructed) << c.name;
     ExpectSame(whole, early, c.name);
+    ExpectSame(whole, kept, std::string(c.name) + ", from kept frames");
+    EXPECT_GT(kept.served, 0) << c.name;
+    EXPECT_LT(kept.frameSteps, early.frameSteps) << c.name;
     if (early.ticks < whole.ticks) ++stoppedEarly;
   }
   EXPECT_GT(stoppedEarly, 0) << "some sample goes on past its trajectory";
@@ -170,7 +205,29 @@ TEST(FineTuneEnd, EveryClipOfTheVideoTestsComesOutTheSame) {
     TempDir dir;
     const std::string path = MakeClip(dir, clip);
     auto open = [&](TestWorkspace& t) { OpenFile(t, path); };
-    ExpectSame(AutomaticRunOver(open, false), AutomaticRunOver(open, true), clip.name);
+    const RunState whole = AutomaticRunOver(open, Passes::ToTheEnd);
+    ExpectSame(whole, AutomaticRunOver(open, Passes::EndingEarly), clip.name);
+    ExpectSame(whole, AutomaticRunOver(open, Passes::FromKeptFrames), std::string(clip.name) + ", from kept frames");
+  }
+}
+
+// The pitch in every container and codec of the video tests (their own clips show no flight):
+// the kept frames serve each decoder's pictures, full-range, planar and packed RGB among them.
+TEST(FineTuneEnd, ThePitchInEveryFormatOfTheVideoTestsComesOutTheSameFromKeptFrames) {
+  const SampleOptions sample;
+  for (const ClipCase& clip : ContainerCases()) {
+    TempDir dir;
+    const std::string path = dir.File(clip.file);
+    std::string error;
+    ASSERT_TRUE(WriteClip(path, clip.format, sample.width, sample.height, sample.frames,
+                          [&](int i, ImageBuffer& p) { RenderSampleFrame(sample, i + 1, p); }, &error))
+        << clip.name << ": " << error;
+    auto open = [&](TestWorkspace& t) { OpenFile(t, path); };
+    const RunState whole = AutomaticRunOver(open, Passes::ToTheEnd);
+    const RunState kept = AutomaticRunOver(open, Passes::FromKeptFrames);
+    ExpectSame(whole, kept, clip.name);
+    EXPECT_EQ(whole.result.outcome, RunOutcome::Reconstructed) << clip.name;
+    EXPECT_GT(kept.served, 0) << clip.name;
   }
 }
 
@@ -203,8 +260,9 @@ TEST(FineTuneEnd, ADamagedClipComesOutTheSame) {
     t.ws.m_nDecoderThreads = 1;  // one thread hides the damage the same way every time
     OpenFile(t, path);
   };
-  const RunState whole = AutomaticRunOver(open, false);
-  const RunState early = AutomaticRunOver(open, true);
+  const RunState whole = AutomaticRunOver(open, Passes::ToTheEnd);
+  const RunState early = AutomaticRunOver(open, Passes::EndingEarly);
+  const RunState kept = AutomaticRunOver(open, Passes::FromKeptFrames);
   {
     TestWorkspace t;
     open(t);
@@ -214,6 +272,8 @@ TEST(FineTuneEnd, ADamagedClipComesOutTheSame) {
   }
   EXPECT_FALSE(clean) << "the flipped bytes must show";
   ExpectSame(whole, early, "damaged");
+  ExpectSame(whole, kept, "damaged, from kept frames");
+  EXPECT_EQ(kept.served, 0) << "a damaged clip's frames are decoded again";
 }
 
 // The steps of the two frames before the one on screen must have found no row of "Spline
