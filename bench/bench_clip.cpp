@@ -1,6 +1,7 @@
 // The clip and the yardstick of scripts/bench_analyze.sh:
 //   bench_clip make OUT.mp4|.avi WIDTH HEIGHT FRAMES   a pitch clip the analysis can follow at that size
-//   bench_clip decode CLIP [TIMES]                      FFmpeg alone: decode every frame to packed RGB24
+//   bench_clip decode CLIP [TIMES [THREADS]]            FFmpeg alone: decode every frame to packed RGB24
+//                                                       (THREADS decoder threads; 0, the default: FFmpeg's choice)
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -53,7 +54,7 @@ int Make(const std::string& path, int width, int height, int frames) {
 }
 
 // One plain decode of the whole clip, every frame converted to packed RGB24.
-bool DecodeOnce(const char* path, int* frames) {
+bool DecodeOnce(const char* path, int threads, int* frames) {
   AVFormatContext* format = nullptr;
   if (avformat_open_input(&format, path, nullptr, nullptr) < 0) return false;
   avformat_find_stream_info(format, nullptr);
@@ -62,7 +63,7 @@ bool DecodeOnce(const char* path, int* frames) {
   const AVCodec* codec = avcodec_find_decoder(format->streams[stream]->codecpar->codec_id);
   AVCodecContext* context = avcodec_alloc_context3(codec);
   avcodec_parameters_to_context(context, format->streams[stream]->codecpar);
-  context->thread_count = 0;  // automatic threads, as the media layer decodes
+  context->thread_count = threads;  // 0: automatic threads, as the media layer decodes
   if (avcodec_open2(context, codec, nullptr) < 0) return false;
   AVPacket* packet = av_packet_alloc();
   AVFrame* frame = av_frame_alloc();
@@ -99,16 +100,17 @@ bool DecodeOnce(const char* path, int* frames) {
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "make" && argc == 6) return Make(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
-  if (mode == "decode" && (argc == 3 || argc == 4)) {
-    const int times = argc == 4 ? std::atoi(argv[3]) : 1;
+  if (mode == "decode" && argc >= 3 && argc <= 5) {
+    const int times = argc >= 4 ? std::atoi(argv[3]) : 1;
+    const int threads = argc == 5 ? std::atoi(argv[4]) : 0;
     const auto start = std::chrono::steady_clock::now();
     int frames = 0;
     for (int i = 0; i < times; ++i)
-      if (!DecodeOnce(argv[2], &frames)) return 1;
+      if (!DecodeOnce(argv[2], threads, &frames)) return 1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%d frames decoded in %.3f s\n", frames, seconds);
     return 0;
   }
-  std::fprintf(stderr, "usage: bench_clip make OUT WIDTH HEIGHT FRAMES | bench_clip decode CLIP [TIMES]\n");
+  std::fprintf(stderr, "usage: bench_clip make OUT WIDTH HEIGHT FRAMES | bench_clip decode CLIP [TIMES [THREADS]]\n");
   return 2;
 }
