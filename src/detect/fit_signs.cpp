@@ -1,0 +1,75 @@
+// Where the defaults reconstruct a flight but fit the clip badly, two things show in the route.
+// A region that cuts the flight leaves the route's end at the region's border while the ball
+// flies on inside the frame. A ball that fills the search window is refused in some frames and
+// leaves holes in the route. On the clips the defaults were made for neither shows: the ball's
+// next place after the last node lies well inside the region (7 rows above its bottom or more,
+// over seeds, release phases, rates and noise), and every frame of the route has its node.
+//
+// The start of the route is not looked at: the defaults' own region begins a step after the
+// default release, so that the sample's release frame already lies outside it.
+#include "detect/fit_signs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "detect/detect.h"
+
+namespace {
+
+// A route with holes in more than a tenth of its frames (and more than one) was not followed.
+constexpr int kHolesPerTen = 1;
+constexpr int kFewestHoles = 2;
+
+// The window centred at (x, y) lies wholly inside the frame, and its lower-left pixel (what
+// Compare tests against the region) outside the region.
+bool OutsideRegionInFrame(const Workspace& ws, double x, double y) {
+  const int N = ws.m_nSearchWindowSize, Ww = WindowWidth(N, ws.m_fWidthHeightRatio);
+  const double x0 = x - Ww * 0.5, y0 = y - N * 0.5;
+  if (x0 < 0 || y0 < 0 || x0 + Ww > ws.m_nWidth || y0 + N > ws.m_nHeight) return false;
+  const PixelRegion r = RegionPixels(ws.m_fSearchRegion, ws.m_nWidth, ws.m_nHeight);
+  return x0 < r.c0 || x0 >= r.c1 || y0 < r.r0 || y0 >= r.r1;
+}
+
+}  // namespace
+
+bool MisfitSigns::ManyFramesWithoutNode() const {
+  return framesWithoutNode >= kFewestHoles && framesWithoutNode * 10 > framesSpanned * kHolesPerTen;
+}
+
+std::string MisfitSigns::Text() const {
+  std::vector<std::string> parts;
+  if (cutByRegion) parts.push_back("ends at the search region's border");
+  if (ManyFramesWithoutNode()) {
+    char text[96];
+    std::snprintf(text, sizeof text, "has no node in %d of its %d frames", framesWithoutNode, framesSpanned);
+    parts.push_back(text);
+  }
+  if (parts.empty()) return "";
+  std::string text = "the defaults' route " + parts[0];
+  for (size_t i = 1; i < parts.size(); ++i) text += " and " + parts[i];
+  return text;
+}
+
+MisfitSigns FindMisfitSigns(const Workspace& ws) {
+  MisfitSigns signs;
+  std::vector<CandidateRecord> nodes = ws.tables.vtrNodeInformation;
+  if (nodes.size() < 2 || ws.m_nWidth <= 0 || ws.m_nHeight <= 0) return signs;
+  std::stable_sort(nodes.begin(), nodes.end(),
+                   [](const CandidateRecord& a, const CandidateRecord& b) { return a.Frame < b.Frame; });
+  std::vector<int> frames;
+  for (const CandidateRecord& n : nodes) frames.push_back(int(n.Frame));
+  frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+  signs.framesSpanned = frames.back() - frames.front() + 1;
+  signs.framesWithoutNode = signs.framesSpanned - int(frames.size());
+
+  const CandidateRecord& before = nodes[nodes.size() - 2];
+  const CandidateRecord& last = nodes.back();
+  const double frameGap = double(last.Frame) - double(before.Frame);
+  if (frameGap > 0) {
+    const double nextX = last.X + (double(last.X) - before.X) / frameGap;
+    const double nextY = last.Y + (double(last.Y) - before.Y) / frameGap;
+    signs.cutByRegion = OutsideRegionInFrame(ws, nextX, nextY);
+  }
+  return signs;
+}

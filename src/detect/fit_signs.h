@@ -1,0 +1,25 @@
+// Signs in a finished run's route that the settings in use do not suit the clip, though they
+// reconstructed a flight: the run's own tables are read, nothing is decoded again.
+#pragma once
+
+#include <string>
+
+#include "workspace/workspace.h"
+
+struct MisfitSigns {
+  // The route's last node stands at the search region's border and the ball's next place, as
+  // the last two nodes move, lies outside the region yet wholly in the frame: the region, not
+  // the flight, ended the route.
+  bool cutByRegion = false;
+  // Presented frames from the route's first node to its last, and those of them without a node.
+  int framesSpanned = 0;
+  int framesWithoutNode = 0;
+
+  bool ManyFramesWithoutNode() const;
+  bool Any() const { return cutByRegion || ManyFramesWithoutNode(); }
+  // "the defaults' route ends at the search region's border", "... has no node in 3 of its 13
+  // frames", or both; "" when there is no sign.
+  std::string Text() const;
+};
+
+MisfitSigns FindMisfitSigns(const Workspace& ws);
