@@ -70,11 +70,11 @@ RunResult RunWithFit(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& 
   // A flight without a doubt can still show that the settings cut it short or lost the ball
   // on its way; the defaults' own clips show neither, and keep their first run untouched.
   const MisfitSigns signs = reconstructed && doubts == 0 ? FindMisfitSigns(ws) : MisfitSigns{};
-  if (options.fit == AnalyzeOptions::Fit::WhenNeeded && (!reconstructed || doubts > 0 || signs.Any())) {
-    const std::string why = !reconstructed             ? (result.candidates == 0 ? "the defaults found no ball"
-                                                                                 : "the defaults found no route")
-                            : doubts > 0               ? "the defaults' flight is doubtful"
-                                                       : signs.Text();
+  const bool noRoute = result.outcome == RunOutcome::NoRoute;
+  if (options.fit == AnalyzeOptions::Fit::WhenNeeded && (noRoute || (reconstructed && (doubts > 0 || signs.Any())))) {
+    std::string why = signs.Text();
+    if (noRoute) why = result.candidates == 0 ? "the defaults found no ball" : "the defaults found no route";
+    else if (doubts > 0) why = "the defaults' flight is doubtful";
     const SettingsState before = SaveSettings(ws);
     const RunResult first = result;
     const int firstCoverage = FramesCovered(first, ws);
