@@ -199,3 +199,24 @@ TEST(Stabilize, TheResultPicturePastesEachBallOntoTheBackgroundsPath) {
     }
   }
 }
+
+// A shaken clip whose ball the default window cannot hold: the fit stabilises it and, looking
+// again with the frames brought onto each other, fits the window and the region too.
+TEST(Stabilize, AShakenClipThatNeedsALargerWindowIsFittedForBoth) {
+  for (const auto& [clip, seed] : {std::pair{kClips[2], 1u}, std::pair{kClips[3], 2u}}) {
+    SampleOptions sample = Shaken(clip, seed);
+    sample.width = 640, sample.height = 480;
+    TempDir dir;
+    ::testing::internal::CaptureStderr();
+    const Analysed result = AnalyseSample(sample, dir);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result.code, 0) << clip.name << "\n" << err;
+    EXPECT_NE(err.find("fitted to the clip: window 2"), std::string::npos) << clip.name << "\n" << err;
+    EXPECT_NE(err.find(", stabilised ("), std::string::npos) << clip.name << "\n" << err;
+    EXPECT_NE(err.find("frames looked at, steadied)"), std::string::npos) << clip.name << "\n" << err;
+    EXPECT_EQ(err.find("did no better"), std::string::npos) << clip.name << "\n" << err;
+    EXPECT_GE(result.accuracy.framesInRegion, 13) << clip.name;
+    EXPECT_GE(result.accuracy.framesFound, 0.9 * result.accuracy.framesInRegion) << clip.name << "\n" << err;
+    EXPECT_EQ(result.accuracy.nodesAway, 0) << clip.name << "\n" << err;
+  }
+}

@@ -83,6 +83,22 @@ TEST(FitBlobs, OnlyARoundWhiteBlobThatMovedIsASighting) {
   EXPECT_TRUE(MovingWhiteBlobs(Grass(320, 240), Grass(320, 240), 1, 0, 150, 35).empty());
 }
 
+// A previous frame brought onto the current one is right to a fraction of a pixel: with a
+// slack, a small white mark a pixel off is no new blob, while the ball that flew still is.
+TEST(FitBlobs, WithASlackAWhiteMarkAPixelOffIsNotNew) {
+  ImageBuffer before = Grass(320, 240), now = Grass(320, 240);
+  FillRect(before, 60, 60, 63, 63, 250);
+  FillRect(now, 61, 61, 64, 64, 250);
+  FillDisc(before, 140, 120, 5, 250);
+  FillDisc(now, 151, 120, 5, 250);
+  const std::vector<BallSighting2D> plain = MovingWhiteBlobs(before, now, 3, 1, 150, 35);
+  const std::vector<BallSighting2D> steady = MovingWhiteBlobs(before, now, 3, 1, 150, 35, 1);
+  EXPECT_EQ(plain.size(), 2u);
+  ASSERT_EQ(steady.size(), 1u);
+  EXPECT_NEAR(steady[0].x, 151, 1.0);
+  EXPECT_NEAR(steady[0].diameter, 10, 1.5);
+}
+
 TEST(FitFlight, TheLongestSteadyRunIsTheFlight) {
   auto at = [](int frame, double x, double y, double d = 10) { return BallSighting2D{frame, x, y, d}; };
   struct Case {
