@@ -211,7 +211,7 @@ TEST(Stabilize, AShakenClipThatNeedsALargerWindowIsFittedForBoth) {
     const Analysed result = AnalyseSample(sample, dir);
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(result.code, 0) << clip.name << "\n" << err;
-    EXPECT_NE(err.find("fitted to the clip: window 2"), std::string::npos) << clip.name << "\n" << err;
+    EXPECT_NE(err.find("fitted to the clip: window 28, "), std::string::npos) << clip.name << "\n" << err;
     EXPECT_NE(err.find(", stabilised ("), std::string::npos) << clip.name << "\n" << err;
     EXPECT_NE(err.find("frames looked at, steadied)"), std::string::npos) << clip.name << "\n" << err;
     EXPECT_EQ(err.find("did no better"), std::string::npos) << clip.name << "\n" << err;
