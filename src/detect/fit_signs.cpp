@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "detect/detect.h"
+#include "detect/stabilize.h"
 
 namespace {
 
@@ -67,8 +68,11 @@ MisfitSigns FindMisfitSigns(const Workspace& ws) {
   const CandidateRecord& last = nodes.back();
   const double frameGap = double(last.Frame) - double(before.Frame);
   if (frameGap > 0) {
-    const double nextX = last.X + (double(last.X) - before.X) / frameGap;
-    const double nextY = last.Y + (double(last.Y) - before.Y) / frameGap;
+    // Stabilised, the nodes are steady positions; the region holds the frame's own, which the
+    // last frame's offset gives.
+    const FrameOffset offset = SteadyOffset(ws, int(last.Frame));
+    const double nextX = last.X + (double(last.X) - before.X) / frameGap + offset.dx;
+    const double nextY = last.Y + (double(last.Y) - before.Y) / frameGap + offset.dy;
     signs.cutByRegion = OutsideRegionInFrame(ws, nextX, nextY);
   }
   return signs;
