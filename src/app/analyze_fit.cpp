@@ -69,7 +69,8 @@ RunResult RunWithFit(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& 
   const bool reconstructed = result.outcome == RunOutcome::Reconstructed;
   // A flight without a doubt can still show that the settings cut it short or lost the ball
   // on its way; the defaults' own clips show neither, and keep their first run untouched.
-  const MisfitSigns signs = reconstructed && doubts == 0 ? FindMisfitSigns(ws) : MisfitSigns{};
+  MisfitSigns signs = reconstructed && doubts == 0 ? FindMisfitSigns(ws) : MisfitSigns{};
+  if (options.fit == AnalyzeOptions::Fit::WhenNeeded && !signs.Any()) LookBeforeTheRoute(ws, signs);
   const bool noRoute = result.outcome == RunOutcome::NoRoute;
   if (options.fit == AnalyzeOptions::Fit::WhenNeeded && (noRoute || (reconstructed && (doubts > 0 || signs.Any())))) {
     std::string why = signs.Text();

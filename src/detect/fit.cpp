@@ -134,7 +134,7 @@ std::string FitReport::Summary() const {
   return text;
 }
 
-FitReport MeasureClip(Workspace& ws, bool steady) {
+FitReport MeasureClip(Workspace& ws, bool steady, int lastFrame) {
   FitReport r;
   r.steady = steady;
   const int was = ws.m_nFrameNumber;
@@ -158,7 +158,7 @@ FitReport MeasureClip(Workspace& ws, bool steady) {
   int frame = 1;
   media.SetReadAhead(r.gap);
   bool ok = media.Rewind() && media.Step(1) && CaptureFrame(ws, before);
-  while (ok && media.Step(r.gap)) {
+  while (ok && (lastFrame <= 0 || frame + r.gap <= lastFrame) && media.Step(r.gap)) {
     frame += r.gap;
     if (!CaptureFrame(ws, now)) break;
     const ImageBuffer* previous = &before;

@@ -64,8 +64,9 @@ struct FitReport {
 
 // Looks at the open clip (from its first frame; the video is back on its frame afterwards) and
 // fills the report's measurements and settings; changes no setting. Steady, the camera's motion
-// between two looks is taken out before their difference, as a stabilised pass does.
-FitReport MeasureClip(Workspace& ws, bool steady = false);
+// between two looks is taken out before their difference, as a stabilised pass does. With a
+// last frame, no frame after it is looked at.
+FitReport MeasureClip(Workspace& ws, bool steady = false, int lastFrame = 0);
 // The settings for a flight as measured, for a width x height clip (the stride from the
 // clip's frames; none when nothing was found).
 std::vector<std::pair<std::string, std::string>> SettingsForFlight(const FitReport& report, const Workspace& ws);

@@ -5,15 +5,18 @@
 // next place after the last node lies well inside the region (7 rows above its bottom or more,
 // over seeds, release phases, rates and noise), and every frame of the route has its node.
 //
-// The start of the route is not looked at: the defaults' own region begins a step after the
-// default release, so that the sample's release frame already lies outside it.
+// The start of the route cannot be judged from the route alone: the defaults' own region begins
+// a step after the default release, so that the sample's release frame already lies outside it.
+// There a short look at the clip says whether the ball flew before the route began.
 #include "detect/fit_signs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
 #include "detect/detect.h"
+#include "detect/fit.h"
 #include "detect/stabilize.h"
 
 namespace {
@@ -32,6 +35,17 @@ bool OutsideRegionInFrame(const Workspace& ws, double x, double y) {
   return x0 < r.c0 || x0 >= r.c1 || y0 < r.r0 || y0 >= r.r1;
 }
 
+// The ball's place one frame on from `to`, as the move from `from` to `to` goes (backward
+// when `from` is the later node), lies outside the region, inside the frame. Stabilised, the
+// nodes are steady positions; the region holds the frame's own, which `to`'s offset gives.
+bool NextPlaceOutsideRegion(const Workspace& ws, const CandidateRecord& from, const CandidateRecord& to) {
+  const double frames = std::fabs(double(to.Frame) - double(from.Frame));
+  if (!(frames > 0)) return false;
+  const FrameOffset offset = SteadyOffset(ws, int(to.Frame));
+  return OutsideRegionInFrame(ws, to.X + (double(to.X) - from.X) / frames + offset.dx,
+                              to.Y + (double(to.Y) - from.Y) / frames + offset.dy);
+}
+
 }  // namespace
 
 bool MisfitSigns::ManyFramesWithoutNode() const {
@@ -40,6 +54,7 @@ bool MisfitSigns::ManyFramesWithoutNode() const {
 
 std::string MisfitSigns::Text() const {
   std::vector<std::string> parts;
+  if (cutAtStart) parts.push_back("begins at the search region's border after the ball was seen flying");
   if (cutByRegion) parts.push_back("ends at the search region's border");
   if (ManyFramesWithoutNode()) {
     char text[96];
@@ -64,16 +79,21 @@ MisfitSigns FindMisfitSigns(const Workspace& ws) {
   signs.framesSpanned = frames.back() - frames.front() + 1;
   signs.framesWithoutNode = signs.framesSpanned - int(frames.size());
 
-  const CandidateRecord& before = nodes[nodes.size() - 2];
-  const CandidateRecord& last = nodes.back();
-  const double frameGap = double(last.Frame) - double(before.Frame);
-  if (frameGap > 0) {
-    // Stabilised, the nodes are steady positions; the region holds the frame's own, which the
-    // last frame's offset gives.
-    const FrameOffset offset = SteadyOffset(ws, int(last.Frame));
-    const double nextX = last.X + (double(last.X) - before.X) / frameGap + offset.dx;
-    const double nextY = last.Y + (double(last.Y) - before.Y) / frameGap + offset.dy;
-    signs.cutByRegion = OutsideRegionInFrame(ws, nextX, nextY);
-  }
+  signs.cutByRegion = NextPlaceOutsideRegion(ws, nodes[nodes.size() - 2], nodes.back());
+  signs.startOutsideRegion = NextPlaceOutsideRegion(ws, nodes[1], nodes[0]);
   return signs;
+}
+
+void LookBeforeTheRoute(Workspace& ws, MisfitSigns& signs) {
+  if (!signs.startOutsideRegion || ws.tables.vtrNodeInformation.empty()) return;
+  float first = ws.tables.vtrNodeInformation.front().Frame;
+  for (const CandidateRecord& n : ws.tables.vtrNodeInformation) first = std::min(first, n.Frame);
+  const int stride = std::max(1, ws.m_nFrameStride);
+  const int routeStart = 1 + (int(first) - 1) * stride;  // of the clip
+  const int past = std::max(1, int(std::lround(ws.m_fFrameRate / 3.0)));
+  const FitReport look = MeasureClip(ws, false, routeStart + past);
+  // Seen two presented frames or more before the route began: the ball flew where the route
+  // did not follow it. (On the defaults' own clips, over seeds, release phases, rates and noise,
+  // the look first sees the ball at the route's first node or one frame before it.)
+  signs.cutAtStart = look.found && routeStart - look.first.frame >= 2 * stride;
 }

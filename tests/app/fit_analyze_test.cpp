@@ -182,6 +182,9 @@ TEST(FitAnalyze, AFlightTheDefaultsCutShortOrLostOnItsWayIsFittedAgain) {
   const Case cases[] = {
       {"the scene moved right and down: the region ends the route a frame early",
        Clip(320, 240, 30, 1.0, 0.06, -0.08), "zelvaro: the defaults' route ends at the search region's border; "},
+      {"the scene moved left and up: the region begins the route five frames after the release",
+       Clip(320, 240, 30, 1.0, -0.15, 0.05),
+       "zelvaro: the defaults' route begins at the search region's border after the ball was seen flying; "},
       {"at 60 and zoomed in: the ball fills the window and goes unfound in a frame of four",
        AtExactly60(Clip(320, 240, 60, 1.25, -0.1, -0.12)),
        "has no node in 3 of its 13 frames; fitted to the clip: window 17"},

@@ -34,9 +34,11 @@ TEST(FitSigns, ARouteCutByTheRegionOrFullOfHolesShowsIt) {
     Route route;
     bool cut, holes;
     const char* text;
+    bool startOutside = false;
   };
   const Case cases[] = {
-      {"the sample's route: its next place well inside the region", {14, 100.5, 180, 8.7, -6.5}, false, false, ""},
+      {"the sample's route: its next place well inside the region, its release frame outside",
+       {14, 100.5, 180, 8.7, -6.5}, false, false, "", true},
       {"the route stops a window above the region's bottom, the ball flying on in the frame",
        {13, 119.5, 161, 9, -6.4}, true, false, "the defaults' route ends at the search region's border"},
       {"past the region's right edge", {12, 140, 150, 10, -1}, true, false,
@@ -55,6 +57,8 @@ TEST(FitSigns, ARouteCutByTheRegionOrFullOfHolesShowsIt) {
     EXPECT_EQ(signs.ManyFramesWithoutNode(), c.holes) << c.what;
     EXPECT_EQ(signs.Any(), c.cut || c.holes) << c.what;
     EXPECT_EQ(signs.Text(), c.text) << c.what;
+    EXPECT_EQ(signs.startOutsideRegion, c.startOutside) << c.what;
+    EXPECT_FALSE(signs.cutAtStart) << c.what << ": only a look at the clip tells";
   }
 }
 
