@@ -284,7 +284,8 @@ double MeasureShake(Workspace& ws, int gap) {
 }
 
 FitReport FitToClip(Workspace& ws) {
-  FitReport report = MeasureClip(ws);
+  // A clip the user chose to stabilise is looked at as its passes will see it.
+  FitReport report = MeasureClip(ws, ws.m_bStabilize && SetByUser(ws, "m_bStabilize"));
   if (!report.found) return report;
   const double shake = MeasureShake(ws, report.gap);
   if (!SetByUser(ws, "m_bStabilize")) report.shake = shake;
