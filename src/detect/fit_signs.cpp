@@ -1,9 +1,9 @@
-// Where the defaults reconstruct a flight but fit the clip badly, two things show in the route.
-// A region that cuts the flight leaves the route's end at the region's border while the ball
-// flies on inside the frame. A ball that fills the search window is refused in some frames and
-// leaves holes in the route. On the clips the defaults were made for neither shows: the ball's
-// next place after the last node lies well inside the region (7 rows above its bottom or more,
-// over seeds, release phases, rates and noise), and every frame of the route has its node.
+// Where the defaults reconstruct a flight but fit the clip badly, it shows in the route. A region
+// that cuts the flight leaves the route's end at the region's border while the ball flies on
+// inside the frame. A ball that fills the search window is refused in some frames and leaves
+// holes in the route. On the clips the defaults were made for neither shows: the ball's next
+// place after the last node lies well inside the region (7 rows above its bottom or more, over
+// seeds, release phases, rates and noise), and every frame of the route has its node.
 //
 // The start of the route cannot be judged from the route alone: the defaults' own region begins
 // a step after the default release, so that the sample's release frame already lies outside it.
