@@ -86,14 +86,23 @@ MisfitSigns FindMisfitSigns(const Workspace& ws) {
 
 void LookBeforeTheRoute(Workspace& ws, MisfitSigns& signs) {
   if (!signs.startOutsideRegion || ws.tables.vtrNodeInformation.empty()) return;
-  float first = ws.tables.vtrNodeInformation.front().Frame;
-  for (const CandidateRecord& n : ws.tables.vtrNodeInformation) first = std::min(first, n.Frame);
+  const CandidateRecord first = *std::min_element(
+      ws.tables.vtrNodeInformation.begin(), ws.tables.vtrNodeInformation.end(),
+      [](const CandidateRecord& a, const CandidateRecord& b) { return a.Frame < b.Frame; });
   const int stride = std::max(1, ws.m_nFrameStride);
-  const int routeStart = 1 + (int(first) - 1) * stride;  // of the clip
+  const int routeStart = 1 + (int(first.Frame) - 1) * stride;  // of the clip
   const int past = std::max(1, int(std::lround(ws.m_fFrameRate / 3.0)));
   const FitReport look = MeasureClip(ws, false, routeStart + past);
+  if (!look.found) return;
+  // The look's flight is the route's ball when it passed where the route began (on a shaken
+  // clip the look's moving blobs may be the scene's edges instead).
+  const FrameOffset offset = SteadyOffset(ws, int(first.Frame));
+  const int N = ws.m_nSearchWindowSize, Ww = WindowWidth(N, ws.m_fWidthHeightRatio);
+  const double x = first.X + offset.dx, y = first.Y + offset.dy;
+  const bool sameBall = x >= look.box.left - Ww && x <= look.box.right + Ww && y >= look.box.bottom - N &&
+                        y <= look.box.top + N;
   // Seen two presented frames or more before the route began: the ball flew where the route
   // did not follow it. (On the defaults' own clips, over seeds, release phases, rates and noise,
   // the look first sees the ball at the route's first node or one frame before it.)
-  signs.cutAtStart = look.found && routeStart - look.first.frame >= 2 * stride;
+  signs.cutAtStart = sameBall && routeStart - look.first.frame >= 2 * stride;
 }
