@@ -1,10 +1,12 @@
 // The fit's part of `analyze`: the run with the defaults, and where they fall short a fit and
 // another run (or the fit first, or never).
+#include <algorithm>
 #include <map>
 
 #include "app/analyze.h"
 #include "app/headless.h"
 #include "detect/fit.h"
+#include "detect/fit_signs.h"
 #include "video/video.h"
 #include "workspace/parameters.h"
 
@@ -43,6 +45,11 @@ std::string FitLine(const FitReport& report, const char* why) {
   return line + "the fit changed nothing: " + report.Summary();
 }
 
+// The clip frames a run's nodes stand for: runs at different strides compare by this.
+int FramesCovered(const RunResult& run, const Workspace& ws) {
+  return run.outcome == RunOutcome::Reconstructed ? run.nodes * std::max(1, ws.m_nFrameStride) : 0;
+}
+
 }  // namespace
 
 RunResult RunWithFit(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options, std::string* fitted) {
@@ -59,21 +66,29 @@ RunResult RunWithFit(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& 
   }
   RunResult result = run();
   const int doubts = FlightDoubts(ws, result.frames);
-  if (options.fit == AnalyzeOptions::Fit::WhenNeeded &&
-      (result.outcome == RunOutcome::NoRoute || (result.outcome == RunOutcome::Reconstructed && doubts > 0))) {
-    const char* why = result.outcome == RunOutcome::Reconstructed ? "the defaults' flight is doubtful"
-                      : result.candidates == 0                    ? "the defaults found no ball"
-                                                                  : "the defaults found no route";
+  const bool reconstructed = result.outcome == RunOutcome::Reconstructed;
+  // A flight without a doubt can still show that the settings cut it short or lost the ball
+  // on its way; the defaults' own clips show neither, and keep their first run untouched.
+  MisfitSigns signs = reconstructed && doubts == 0 ? FindMisfitSigns(ws) : MisfitSigns{};
+  if (options.fit == AnalyzeOptions::Fit::WhenNeeded && !signs.Any()) LookBeforeTheRoute(ws, signs);
+  const bool noRoute = result.outcome == RunOutcome::NoRoute;
+  if (options.fit == AnalyzeOptions::Fit::WhenNeeded && (noRoute || (reconstructed && (doubts > 0 || signs.Any())))) {
+    std::string why = signs.Text();
+    if (noRoute) why = result.candidates == 0 ? "the defaults found no ball" : "the defaults found no route";
+    else if (doubts > 0) why = "the defaults' flight is doubtful";
     const SettingsState before = SaveSettings(ws);
     const RunResult first = result;
+    const int firstCoverage = FramesCovered(first, ws);
     const FitReport report = FitToClip(ws);
-    *fitted = FitLine(report, why);
+    *fitted = FitLine(report, why.c_str());
     if (report.found && !report.applied.empty()) {
       result = run();
       // A doubtful flight is still more than none, and one with fewer doubts more than one
-      // with more: the first run's stands then, made again.
-      const bool worse = first.outcome == RunOutcome::Reconstructed &&
-                         (result.outcome != RunOutcome::Reconstructed || FlightDoubts(ws, result.frames) > doubts);
+      // with more: the first run's stands then, made again. A flight refitted for its signs
+      // alone must also follow the ball through more of the clip.
+      const bool worse = reconstructed && (result.outcome != RunOutcome::Reconstructed ||
+                                           FlightDoubts(ws, result.frames) > doubts ||
+                                           (doubts == 0 && FramesCovered(result, ws) <= firstCoverage));
       if (worse) {
         RestoreSettings(ws, before);
         *fitted += "; the fitted settings did no better, so the first run's flight stands";

@@ -120,6 +120,7 @@ std::string FitReport::Summary() const {
   std::snprintf(seen, sizeof seen, " (a ball of %.1f px, seen in %d of %d looks, moving %.1f px a frame; %d frames looked at)",
                 diameter, sightings, looksOverFlight, stepPerFrame, framesLooked);
   text += seen;
+  if (steady) text.insert(text.size() - 1, ", steadied");
   if (shake) {
     char jump[64];
     std::snprintf(jump, sizeof jump, "; the camera shakes %.1f px a frame", *shake);
@@ -133,8 +134,9 @@ std::string FitReport::Summary() const {
   return text;
 }
 
-FitReport MeasureClip(Workspace& ws) {
+FitReport MeasureClip(Workspace& ws, bool steady, int lastFrame) {
   FitReport r;
+  r.steady = steady;
   const int was = ws.m_nFrameNumber;
   if (!ws.m_bVideoOpen || !ws.m_pMedia || ws.m_nWidth <= 0 || ws.m_nHeight <= 0) {
     r.error = "no video is open";
@@ -148,17 +150,30 @@ FitReport MeasureClip(Workspace& ws) {
   r.gap = std::clamp(int(std::lround(ws.m_fFrameRate / 15.0)), 1, kMaxFrameStride);
   const int halfSecond = std::max(1, int(std::lround(ws.m_fFrameRate * 0.5)));
   const int q = std::max(1, (width + 639) / 640);
-  ImageBuffer before(width, height), now(width, height);
+  ImageBuffer before(width, height), now(width, height), brought;
+  // Steady: where the camera has taken the first frame's picture by the frame looked at.
+  double offsetX = 0, offsetY = 0;
   std::vector<std::vector<BallSighting2D>> looks;
   uint32_t shown = ws.clock();
   int frame = 1;
   media.SetReadAhead(r.gap);
   bool ok = media.Rewind() && media.Step(1) && CaptureFrame(ws, before);
-  while (ok && media.Step(r.gap)) {
+  while (ok && (lastFrame <= 0 || frame + r.gap <= lastFrame) && media.Step(r.gap)) {
     frame += r.gap;
     if (!CaptureFrame(ws, now)) break;
+    const ImageBuffer* previous = &before;
+    if (steady) {
+      const CameraShift shift = EstimateCameraShift(before, now);
+      if (shift.confidence >= kMinCameraConfidence) {
+        BringOnto(before, now, shift, brought, 0, width, 0, height);
+        previous = &brought;
+        offsetX += shift.dx, offsetY += shift.dy;
+        r.drift = std::max(r.drift, std::hypot(offsetX, offsetY));
+      }
+    }
     looks.push_back(
-        MovingWhiteBlobs(before, now, frame, q, ws.m_nIntensityThreshold, ws.m_nColorDiffThreshold));
+        MovingWhiteBlobs(*previous, now, frame, q, ws.m_nIntensityThreshold, ws.m_nColorDiffThreshold, steady ? 1 : 0));
+    for (BallSighting2D& s : looks.back()) s.x -= offsetX, s.y -= offsetY;
     std::swap(before, now);
     ++r.framesLooked;
     Progress(ws, &shown, frame);
@@ -216,7 +231,8 @@ std::vector<std::pair<std::string, std::string>> SettingsForFlight(const FitRepo
   out.emplace_back("m_fMotionScale", Number(motion));
 
   const double windowWidth = WindowWidth(N, ws.m_fWidthHeightRatio);
-  const double margin = N + step * std::max(k, r.gap);
+  // The region holds each frame's own positions, which the camera moved off the steady ones.
+  const double margin = N + step * std::max(k, r.gap) + r.drift;
   Record(out, "m_fSearchRegion", (r.box.top - N / 2.0 + margin) / H, (r.box.bottom - N / 2.0 - margin) / H,
          (r.box.left - windowWidth / 2.0 - margin) / W, (r.box.right - windowWidth / 2.0 + margin) / W);
 
@@ -268,14 +284,25 @@ double MeasureShake(Workspace& ws, int gap) {
 }
 
 FitReport FitToClip(Workspace& ws) {
-  FitReport report = MeasureClip(ws);
+  // A clip the user chose to stabilise is looked at as its passes will see it.
+  FitReport report = MeasureClip(ws, ws.m_bStabilize && SetByUser(ws, "m_bStabilize"));
   if (!report.found) return report;
   const double shake = MeasureShake(ws, report.gap);
   if (!SetByUser(ws, "m_bStabilize")) report.shake = shake;
-  // Above a pixel the comparisons take the camera's motion out. The look's moving blobs are
-  // then the scene's edges as much as the ball, so what it measured of the ball is not taken:
-  // the defaults' window, region and marks, stabilised.
-  if (shake > kShakeToStabilize) report.settings = {{"m_bStabilize", "1"}};
+  // Above a pixel the comparisons take the camera's motion out. The look's moving blobs were
+  // then the scene's edges as much as the ball, so the clip is looked at again steady, as the
+  // stabilised passes will see it; what that finds of the ball is taken, else the window,
+  // region and marks stay as they were.
+  if (shake > kShakeToStabilize) {
+    FitReport steady = MeasureClip(ws, true);
+    if (steady.found) {
+      steady.shake = report.shake;
+      report = steady;
+    } else {
+      report.settings.clear();
+    }
+    report.settings.insert(report.settings.begin(), {"m_bStabilize", "1"});
+  }
   ApplyFit(ws, report);
   return report;
 }

@@ -20,9 +20,11 @@ struct BallSighting2D {
 
 // The moving round white blobs of current that previous (the frame a moment before) did not
 // show, looked at on every q-th pixel of every q-th row. White is the detection's own test
-// (mean above intensity, colour difference below colourDiff).
+// (mean above intensity, colour difference below colourDiff). With a slack, a pixel is new only
+// where previous had no white within that many grid cells of it (a previous frame brought onto
+// the current one lies right to a fraction of a pixel, and its white edges with it).
 std::vector<BallSighting2D> MovingWhiteBlobs(const ImageBuffer& previous, const ImageBuffer& current, int frame,
-                                             int q, int intensity, int colourDiff);
+                                             int q, int intensity, int colourDiff, int slack = 0);
 
 // The longest run of sightings, one a look, that moves steadily one way: the ball's flight.
 // Empty when no run of three is found.
@@ -45,6 +47,10 @@ struct FitReport {
   // Camera shake in pixels, when a motion estimate measured it (empty until one does): a
   // clear shake is where the fit turns the stabilisation on.
   std::optional<double> shake;
+  // Looked at steady (each frame brought onto the next before the difference), the positions are
+  // the first frame's; drift is how far the camera moved from it at most over the look, pixels.
+  bool steady = false;
+  double drift = 0;
 
   // name, value: what the fit chose, in the order applied; what the user had set instead.
   std::vector<std::pair<std::string, std::string>> settings;
@@ -57,8 +63,10 @@ struct FitReport {
 };
 
 // Looks at the open clip (from its first frame; the video is back on its frame afterwards) and
-// fills the report's measurements and settings; changes no setting.
-FitReport MeasureClip(Workspace& ws);
+// fills the report's measurements and settings; changes no setting. Steady, the camera's motion
+// between two looks is taken out before their difference, as a stabilised pass does. With a
+// last frame, no frame after it is looked at.
+FitReport MeasureClip(Workspace& ws, bool steady = false, int lastFrame = 0);
 // The settings for a flight as measured, for a width x height clip (the stride from the
 // clip's frames; none when nothing was found).
 std::vector<std::pair<std::string, std::string>> SettingsForFlight(const FitReport& report, const Workspace& ws);

@@ -33,7 +33,7 @@ bool LooksLikeABall(const Blob& b, int gridWidth, int gridHeight) {
 }  // namespace
 
 std::vector<BallSighting2D> MovingWhiteBlobs(const ImageBuffer& previous, const ImageBuffer& current, int frame,
-                                             int q, int intensity, int colourDiff) {
+                                             int q, int intensity, int colourDiff, int slack) {
   std::vector<BallSighting2D> found;
   if (q < 1 || current.m_nWidth != previous.m_nWidth || current.m_nHeight != previous.m_nHeight ||
       current.size() != size_t(current.m_nWidth) * size_t(current.m_nHeight) * 3 || current.size() != previous.size())
@@ -43,10 +43,15 @@ std::vector<BallSighting2D> MovingWhiteBlobs(const ImageBuffer& previous, const 
   const int diff2 = colourDiff * colourDiff;
   // 0 not white, 1 white and already white before, 2 white and new; -1 once labelled.
   std::vector<int8_t> grid(size_t(gw) * size_t(gh), 0);
+  const auto whiteBefore = [&](int i, int j) {
+    for (int y = std::max(0, j - slack); y <= std::min(gh - 1, j + slack); ++y)
+      for (int x = std::max(0, i - slack); x <= std::min(gw - 1, i + slack); ++x)
+        if (IsWhite(previous.Pixel(x * q, y * q), intensity, diff2)) return true;
+    return false;
+  };
   for (int j = 0; j < gh; ++j)
     for (int i = 0; i < gw; ++i)
-      if (IsWhite(current.Pixel(i * q, j * q), intensity, diff2))
-        grid[size_t(j) * gw + i] = IsWhite(previous.Pixel(i * q, j * q), intensity, diff2) ? 1 : 2;
+      if (IsWhite(current.Pixel(i * q, j * q), intensity, diff2)) grid[size_t(j) * gw + i] = whiteBefore(i, j) ? 1 : 2;
   std::vector<int> stack;
   for (int start = 0; start < gw * gh; ++start) {
     if (grid[size_t(start)] <= 0) continue;

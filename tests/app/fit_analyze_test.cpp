@@ -16,6 +16,7 @@ struct FitRun {
   int code = -1;
   std::string err;
   Accuracy accuracy;
+  Accuracy inFrame;  // against every presented frame whose ball lies wholly in the frame
   QJsonObject summary;
 };
 
@@ -36,6 +37,10 @@ FitRun AnalyseClip(const SampleOptions& sample, const TempDir& dir, AnalyzeOptio
   run.code = Analyze(t.ws, t.ui, options);
   run.err = ::testing::internal::GetCapturedStderr();
   run.accuracy = Measure(t.ws, SampleBallPath(sample), t.ws.m_nFrameStride);
+  const PositionRect region = t.ws.m_fSearchRegion;
+  t.ws.m_fSearchRegion = {1, 0, 0, 1};
+  run.inFrame = Measure(t.ws, SampleBallPath(sample), t.ws.m_nFrameStride);
+  t.ws.m_fSearchRegion = region;
   run.summary = QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(dir.File("out/summary.json")))).object();
   return run;
 }
@@ -45,6 +50,11 @@ SampleOptions Clip(int width, int height, int fps, double zoom, double dx, doubl
   s.width = width, s.height = height;
   EXPECT_TRUE(SetSampleRate(s, fps * 1000, 1001));
   s.sceneZoom = zoom, s.sceneShiftX = dx, s.sceneShiftY = dy;
+  return s;
+}
+
+SampleOptions AtExactly60(SampleOptions s) {
+  EXPECT_TRUE(SetSampleRate(s, 60, 1));
   return s;
 }
 
@@ -161,4 +171,72 @@ TEST(FitAnalyze, BatchFitsEachClipThatNeedsItAndSaysSo) {
       EXPECT_EQ(said.find(dir.File("plain.avi") + ": "), std::string::npos) << said;
     }
   }
+}
+
+TEST(FitAnalyze, AFlightTheDefaultsCutShortOrLostOnItsWayIsFittedAgain) {
+  struct Case {
+    const char* what;
+    SampleOptions sample;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"the scene moved right and down: the region ends the route a frame early",
+       Clip(320, 240, 30, 1.0, 0.06, -0.08), "zelvaro: the defaults' route ends at the search region's border; "},
+      {"the scene moved left and up: the region begins the route five frames after the release",
+       Clip(320, 240, 30, 1.0, -0.15, 0.05),
+       "zelvaro: the defaults' route begins at the search region's border after the ball was seen flying; "},
+      {"at 60 and zoomed in: the ball fills the window and goes unfound in a frame of four",
+       AtExactly60(Clip(320, 240, 60, 1.25, -0.1, -0.12)),
+       "has no node in 3 of its 13 frames; fitted to the clip: window 17"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const FitRun before = AnalyseClip(c.sample, dir, AnalyzeOptions::Fit::Never);
+    ASSERT_EQ(before.code, 0) << c.what;
+    EXPECT_LT(before.inFrame.framesFound * 10, before.inFrame.framesInRegion * 9) << c.what;
+
+    const FitRun now = AnalyseClip(c.sample, dir, AnalyzeOptions::Fit::WhenNeeded);
+    ASSERT_EQ(now.code, 0) << c.what << "\n" << now.err;
+    EXPECT_NE(now.err.find(c.said), std::string::npos) << c.what << "\n" << now.err;
+    EXPECT_EQ(now.err.find("did no better"), std::string::npos) << c.what << "\n" << now.err;
+    EXPECT_GT(now.inFrame.framesFound, before.inFrame.framesFound) << c.what;
+    EXPECT_GE(now.inFrame.framesFound * 10, now.inFrame.framesInRegion * 9) << c.what;
+    EXPECT_EQ(now.inFrame.nodesAway, 0) << c.what;
+    EXPECT_EQ(Origin(now, "m_fSearchRegion.fBottom"), "fitted") << c.what;
+    EXPECT_TRUE(now.summary["warnings"].toArray().isEmpty()) << c.what;
+  }
+}
+
+TEST(FitAnalyze, AFlightTheDefaultsFollowWholeIsNotFittedAgain) {
+  SampleOptions noisy, other, late;
+  noisy.noise = true;
+  other.seed = 3;
+  late.releasePhase = 0.5;
+  for (const SampleOptions& sample : {SampleOptions{}, noisy, other, late}) {
+    TempDir dir;
+    const FitRun run = AnalyseClip(sample, dir, AnalyzeOptions::Fit::WhenNeeded);
+    ASSERT_EQ(run.code, 0) << run.err;
+    EXPECT_EQ(run.err.find("fit"), std::string::npos) << run.err;
+    EXPECT_TRUE(run.summary["settings"].toObject().isEmpty());
+  }
+}
+
+TEST(FitAnalyze, ARefitThatFollowsTheBallNoFartherIsDropped) {
+  // The region the user set ends the route early; the fit keeps it, so the refit finds the same
+  // nodes and the first run's flight is made again, its outputs as without the fit.
+  const std::vector<std::pair<std::string, std::string>> sets = {{"m_fSearchRegion.fRight", "0.6"}};
+  TempDir never, needed;
+  const FitRun first = AnalyseClip(SampleOptions{}, never, AnalyzeOptions::Fit::Never, sets);
+  const FitRun run = AnalyseClip(SampleOptions{}, needed, AnalyzeOptions::Fit::WhenNeeded, sets);
+  ASSERT_EQ(first.code, 0) << first.err;
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err.rfind("zelvaro: the defaults' route ends at the search region's border; fitted to the clip: ", 0), 0u)
+      << run.err;
+  EXPECT_NE(run.err.find("kept as set: m_fSearchRegion; the fitted settings did no better, so the first run's flight stands"),
+            std::string::npos)
+      << run.err;
+  for (const char* file : {"node_information.txt", "3d_coordinate.txt", "result_picture.bmp"})
+    EXPECT_EQ(ReadFile(needed.File(std::string("out/") + file)), ReadFile(never.File(std::string("out/") + file))) << file;
+  for (const QJsonValue& s : run.summary["settings"].toObject())
+    EXPECT_EQ(s.toObject()["origin"].toString(), "set");
 }

@@ -199,3 +199,32 @@ TEST(Stabilize, TheResultPicturePastesEachBallOntoTheBackgroundsPath) {
     }
   }
 }
+
+// A shaken clip whose ball the default window cannot hold: the fit stabilises it and, looking
+// again with the frames brought onto each other, fits the window and the region too.
+TEST(Stabilize, AShakenClipThatNeedsALargerWindowIsFittedForBoth) {
+  struct Case {
+    Clip clip;
+    uint32_t seed;
+    bool stabiliseSet;  // the user turned it on: the fit looks steady at once and keeps it
+  };
+  for (const auto& [clip, seed, stabiliseSet] : {Case{kClips[2], 1, false}, Case{kClips[3], 2, false},
+                                                 Case{kClips[3], 3, true}}) {
+    SampleOptions sample = Shaken(clip, seed);
+    sample.width = 640, sample.height = 480;
+    TempDir dir;
+    ::testing::internal::CaptureStderr();
+    const Analysed result = stabiliseSet ? AnalyseSample(sample, dir, {{"m_bStabilize", "1"}}, true)
+                                         : AnalyseSample(sample, dir);
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(result.code, 0) << clip.name << "\n" << err;
+    EXPECT_NE(err.find("fitted to the clip: window 28, "), std::string::npos) << clip.name << "\n" << err;
+    // Turned on by the fit, the line says so; turned on by the user, it is the user's.
+    EXPECT_EQ(err.find(", stabilised (") != std::string::npos, !stabiliseSet) << clip.name << "\n" << err;
+    EXPECT_NE(err.find("frames looked at, steadied)"), std::string::npos) << clip.name << "\n" << err;
+    EXPECT_EQ(err.find("did no better"), std::string::npos) << clip.name << "\n" << err;
+    EXPECT_GE(result.accuracy.framesInRegion, 13) << clip.name;
+    EXPECT_GE(result.accuracy.framesFound, 0.9 * result.accuracy.framesInRegion) << clip.name << "\n" << err;
+    EXPECT_EQ(result.accuracy.nodesAway, 0) << clip.name << "\n" << err;
+  }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "app/script.h"
@@ -81,6 +82,22 @@ TEST(FitBlobs, OnlyARoundWhiteBlobThatMovedIsASighting) {
   // Frames of different sizes, or a grid step below one, give nothing and never crash.
   EXPECT_TRUE(MovingWhiteBlobs(Grass(320, 240), Grass(160, 120), 1, 1, 150, 35).empty());
   EXPECT_TRUE(MovingWhiteBlobs(Grass(320, 240), Grass(320, 240), 1, 0, 150, 35).empty());
+}
+
+// A previous frame brought onto the current one is right to a fraction of a pixel: with a
+// slack, a small white mark a pixel off is no new blob, while the ball that flew still is.
+TEST(FitBlobs, WithASlackAWhiteMarkAPixelOffIsNotNew) {
+  ImageBuffer before = Grass(320, 240), now = Grass(320, 240);
+  FillRect(before, 60, 60, 63, 63, 250);
+  FillRect(now, 61, 61, 64, 64, 250);
+  FillDisc(before, 140, 120, 5, 250);
+  FillDisc(now, 151, 120, 5, 250);
+  const std::vector<BallSighting2D> plain = MovingWhiteBlobs(before, now, 3, 1, 150, 35);
+  const std::vector<BallSighting2D> steady = MovingWhiteBlobs(before, now, 3, 1, 150, 35, 1);
+  EXPECT_EQ(plain.size(), 2u);
+  ASSERT_EQ(steady.size(), 1u);
+  EXPECT_NEAR(steady[0].x, 151, 1.0);
+  EXPECT_NEAR(steady[0].diameter, 10, 1.5);
 }
 
 TEST(FitFlight, TheLongestSteadyRunIsTheFlight) {
@@ -246,4 +263,30 @@ TEST(FitToClip, IsAButtonThatSaysWhatItDid) {
       << err.str();
   EXPECT_EQ(out.str(), "28\n");
   EXPECT_EQ(t.ws.m_strStatus.rfind("Fitted to the Clip: window 28, region ", 0), 0u) << t.ws.m_strStatus;
+}
+
+// On a shaken clip the plain look's moving blobs are the scene's edges; looked at steady, the
+// ball is found as on a still clip: its size, its move a frame, and a camera drift measured.
+TEST(FitToClip, TheSteadyLookFindsTheBallOfAShakenClip) {
+  for (int shake : {2, 4, 8})
+    for (unsigned seed : {1u, 2u, 3u}) {
+      SampleOptions sample;
+      sample.shakePixels = shake, sample.shakeSeed = seed, sample.edges = true;
+      TempDir dir;
+      std::string error;
+      ASSERT_TRUE(WriteSampleClip(dir.File("shaken.avi"), sample, &error)) << error;
+      TestWorkspace t;
+      Open(t, dir.File("shaken.avi"));
+      const FitReport steady = MeasureClip(t.ws, true);
+      const FitReport plain = MeasureClip(t.ws, false);
+      std::printf("shake %d, seed %u: plain a ball of %.1f px, steady %.1f px in %d of %d looks, drift %.1f\n",
+                  shake, seed, plain.diameter, steady.diameter, steady.sightings, steady.looksOverFlight, steady.drift);
+      ASSERT_TRUE(steady.found) << shake << " " << seed;
+      EXPECT_TRUE(steady.steady);
+      EXPECT_NEAR(steady.diameter, 10.2, 1.0) << shake << " " << seed;
+      EXPECT_NEAR(steady.stepPerFrame, 11.1, 1.0) << shake << " " << seed;
+      EXPECT_GE(steady.sightings, 6) << shake << " " << seed;
+      EXPECT_GT(steady.drift, 0.5 * shake) << shake << " " << seed;
+      EXPECT_NE(steady.Summary().find("frames looked at, steadied)"), std::string::npos) << steady.Summary();
+    }
 }
