@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "detect/scan.h"
+#include "detect/widest.h"
 
 namespace {
 
@@ -14,120 +15,62 @@ using Grey = MotionLevel;
 
 int At(const Grey& g, int x, int y) { return g.v[size_t(y) * size_t(g.w) + size_t(x)]; }
 
-// The frame averaged over factor x factor blocks, in grey values r + 2g + b (0 .. 1020, a
-// quarter of a grey level apart). The bytes of a block's rows are summed as they lie, which the
-// compiler makes wide additions of; the grey mix is made once per summed pixel.
-Grey Reduce(const ImageBuffer& frame, int factor) {
-  Grey g{frame.m_nWidth / factor, frame.m_nHeight / factor, {}};
-  g.v.resize(size_t(g.w) * size_t(g.h));
-  const size_t bytes = 3 * size_t(g.w) * size_t(factor);
-  std::vector<uint16_t> sums(bytes);
-  int shift = 0;  // factor is a power of two: the block's mean is a shift
-  while ((1 << shift) < factor * factor) ++shift;
-  for (int y = 0; y < g.h; ++y) {
-    std::fill(sums.begin(), sums.end(), uint16_t(0));
-    for (int k = 0; k < factor; ++k) {
-      const uint8_t* row = frame.Pixel(0, y * factor + k);
-      for (size_t i = 0; i < bytes; ++i) sums[i] = uint16_t(sums[i] + row[i]);
-    }
-    int16_t* out = &g.v[size_t(y) * size_t(g.w)];
-    const int round = 1 << shift >> 1;
-    if (factor == 2) {  // the common case, spelt out: two pixels of three bytes
-      for (int x = 0; x < g.w; ++x) {
-        const uint16_t* p = &sums[6 * size_t(x)];
-        out[x] = int16_t((p[0] + 2 * p[1] + p[2] + p[3] + 2 * p[4] + p[5] + round) >> shift);
-      }
-      continue;
-    }
-    for (int x = 0; x < g.w; ++x) {
-      int total = 0;
-      const uint16_t* p = &sums[3 * size_t(x) * size_t(factor)];
-      for (int k = 0; k < factor; ++k, p += 3) total += p[0] + 2 * p[1] + p[2];
-      out[x] = int16_t((total + round) >> shift);
-    }
-  }
-  return g;
-}
-
-Grey Halve(const Grey& in) {
-  Grey g{in.w / 2, in.h / 2, {}};
-  g.v.resize(size_t(g.w) * size_t(g.h));
-  for (int y = 0; y < g.h; ++y) {
-    const int16_t* a = &in.v[size_t(2 * y) * size_t(in.w)];
-    const int16_t* b = a + in.w;
-    int16_t* out = &g.v[size_t(y) * size_t(g.w)];
-    for (int x = 0; x < g.w; ++x) out[x] = int16_t((a[2 * x] + a[2 * x + 1] + b[2 * x] + b[2 * x + 1] + 2) >> 2);
-  }
-  return g;
-}
-
-// The level smoothed by [1 2 1] / 4 along rows and columns: a sharp edge then spans a few
-// pixels, so that the costs of neighbouring shifts differ and the gradients reach past a
-// pixel's step. The outermost rows and columns are not smoothed across.
-Grey Smooth(Grey in) {
-  if (in.w < 3 || in.h < 3) return in;
-  std::vector<int16_t> rows(in.v.size());
-  for (int y = 0; y < in.h; ++y) {
-    const int16_t* a = &in.v[size_t(y) * size_t(in.w)];
-    int16_t* o = &rows[size_t(y) * size_t(in.w)];
-    o[0] = a[0];
-    o[in.w - 1] = a[in.w - 1];
-    for (int x = 1; x + 1 < in.w; ++x) o[x] = int16_t((a[x - 1] + 2 * a[x] + a[x + 1] + 2) >> 2);
-  }
-  std::copy(rows.begin(), rows.begin() + in.w, in.v.begin());
-  std::copy(rows.end() - in.w, rows.end(), in.v.end() - in.w);
-  for (int y = 1; y + 1 < in.h; ++y) {
-    const int16_t* a = &rows[size_t(y - 1) * size_t(in.w)];
-    const int16_t* b = a + in.w;
-    const int16_t* c = b + in.w;
-    int16_t* o = &in.v[size_t(y) * size_t(in.w)];
-    for (int x = 0; x < in.w; ++x) o[x] = int16_t((a[x] + 2 * b[x] + c[x] + 2) >> 2);
-  }
-  return in;
-}
-
-// The finest level keeps at least 256 columns where the frame has them (a quarter of a
-// 1280-wide frame's, half of a 640-wide's; half of a smaller one's); the coarsest is below 160
-// columns, and its search over whole pixels reaches about a thirtieth of the frame's width.
-int FinestFactor(int width) {
-  int factor = 2;
-  while (width / (2 * factor) >= 256) factor *= 2;
-  return factor;
-}
-
 struct EdgePoint {
   int x, y;
 };
 
-// The pixels of the strongest edges of the level, the best few of each of 8 x 6 cells, so that
-// every part of the picture has its say and no single long line decides alone. Every other
-// pixel of every other row is looked at: the cells still fill.
-std::vector<EdgePoint> EdgePoints(const Grey& g, int perCell) {
+// Points enough for the fraction of a pixel (more change the error by a hundredth of a pixel)
+// and few enough that the search's many shifts stay cheap.
+constexpr int kPointsPerCell = 8;
+
+// The edge strength of the row's odd pixels x = 2 j + 1 (1 <= x < w - 1) into score[j]: the
+// differences of the neighbours left and right and above and below. At most 4080, a 16-bit sum.
+ZELVARO_WIDEST
+void ScoreRow(const int16_t* __restrict row, int w, int16_t* __restrict score) {
+  for (int j = 0; 2 * j + 2 < w; ++j) {
+    const int x = 2 * j + 1;
+    score[j] = int16_t(std::abs(row[x + 1] - row[x - 1]) + std::abs(row[x + w] - row[x - w]));
+  }
+}
+
+// The pixels of the strongest edges of the level, the best kPointsPerCell of each of 8 x 6
+// cells, so that every part of the picture has its say and no single long line decides alone.
+// The odd pixels of the odd rows are looked at: the cells still fill.
+std::vector<EdgePoint> EdgePoints(const Grey& g) {
   constexpr int kCellsX = 8, kCellsY = 6;
   constexpr int kMinEdge = 24;  // six grey levels across two pixels
   std::vector<EdgePoint> points;
+  if (g.w < 3 || g.h < 3) return points;
+  points.reserve(kCellsX * kCellsY * kPointsPerCell);
+  // The odd rows' scores, row (y - 1) / 2 of them with (w - 1) / 2 each.
+  const int perRow = (g.w - 1) / 2, rows = (g.h - 1) / 2;
+  std::vector<int16_t> scores(size_t(perRow) * size_t(rows));
+  for (int i = 0; i < rows; ++i) ScoreRow(&g.v[size_t(2 * i + 1) * size_t(g.w)], g.w, &scores[size_t(i) * size_t(perRow)]);
   struct Scored {
-    int score, x, y;
+    int score;
+    EdgePoint at;
   };
-  std::vector<Scored> cell;
   for (int cy = 0; cy < kCellsY; ++cy)
     for (int cx = 0; cx < kCellsX; ++cx) {
-      const int x0 = std::max(1, g.w * cx / kCellsX), x1 = std::min(g.w - 1, g.w * (cx + 1) / kCellsX);
-      const int y0 = std::max(1, g.h * cy / kCellsY), y1 = std::min(g.h - 1, g.h * (cy + 1) / kCellsY);
-      cell.clear();
-      for (int y = y0; y < y1; y += 2) {
-        const int16_t* row = &g.v[size_t(y) * size_t(g.w)];
-        for (int x = x0; x < x1; x += 2) {
-          const int score = std::abs(row[x + 1] - row[x - 1]) + std::abs(row[x + g.w] - row[x - g.w]);
-          if (score >= kMinEdge) cell.push_back({score, x, y});
+      // The cell's odd pixels, x = 2 j + 1 and y = 2 i + 1, inside the frame's border.
+      const int j0 = g.w * cx / kCellsX / 2, j1 = std::min(perRow, (g.w * (cx + 1) / kCellsX) / 2);
+      const int i0 = g.h * cy / kCellsY / 2, i1 = std::min(rows, (g.h * (cy + 1) / kCellsY) / 2);
+      // The best so far, strongest first; a pixel must beat the weakest of them to get in.
+      Scored best[kPointsPerCell];
+      int kept = 0, weakest = kMinEdge - 1;
+      for (int i = i0; i < i1; ++i) {
+        const int16_t* row = &scores[size_t(i) * size_t(perRow)];
+        for (int j = j0; j < j1; ++j) {
+          const int score = row[j];
+          if (score <= weakest) continue;
+          int k = std::min(kept, kPointsPerCell - 1);
+          for (; k > 0 && best[k - 1].score < score; --k) best[k] = best[k - 1];
+          best[k] = {score, {2 * j + 1, 2 * i + 1}};
+          kept = std::min(kept + 1, kPointsPerCell);
+          if (kept == kPointsPerCell) weakest = best[kPointsPerCell - 1].score;
         }
       }
-      if (int(cell.size()) > perCell) {
-        std::nth_element(cell.begin(), cell.begin() + perCell, cell.end(),
-                         [](const Scored& a, const Scored& b) { return a.score > b.score; });
-        cell.resize(size_t(perCell));
-      }
-      for (const Scored& s : cell) points.push_back({s.x, s.y});
+      for (int k = 0; k < kept; ++k) points.push_back(best[k].at);
     }
   return points;
 }
@@ -199,59 +142,68 @@ void SearchShift(const Grey& previous, const Grey& current, const std::vector<Ed
   *v = bv;
 }
 
-// Grey values of a level, for the fractions.
-struct LevelSampler {
-  const Grey& g;
-  int Width() const { return g.w; }
-  int Height() const { return g.h; }
-  double At(int x, int y) const { return ::At(g, x, y); }
-};
-
-template <class Sampler>
-bool Bilinear(const Sampler& s, double x, double y, double* value) {
-  const double fx = std::floor(x), fy = std::floor(y);
-  if (!(fx >= 0 && fy >= 0 && fx + 1 < s.Width() && fy + 1 < s.Height())) return false;
-  const int ix = int(fx), iy = int(fy);
-  const double ax = x - fx, ay = y - fy;
-  *value = (1 - ay) * ((1 - ax) * s.At(ix, iy) + ax * s.At(ix + 1, iy)) +
-           ay * ((1 - ax) * s.At(ix, iy + 1) + ax * s.At(ix + 1, iy + 1));
-  return true;
-}
-
 struct Refined {
   double dx = 0, dy = 0;
   double confidence = 0;
 };
 
+// A point of the current frame's level with its value and gradient, and its place in the
+// level's pixels.
+struct FinePoint {
+  int x, y, index;
+  float value, gx, gy;
+};
+
+std::vector<FinePoint> FinePoints(const Grey& current, const std::vector<EdgePoint>& points) {
+  std::vector<FinePoint> out;
+  out.reserve(points.size());
+  const int w = current.w;
+  for (const EdgePoint& p : points) {
+    if (p.x < 1 || p.y < 1 || p.x + 1 >= w || p.y + 1 >= current.h) continue;
+    const int index = p.y * w + p.x;
+    const int16_t* c = &current.v[size_t(index)];
+    out.push_back({p.x, p.y, index, float(c[0]), 0.5f * float(c[1] - c[-1]), 0.5f * float(c[w] - c[-w])});
+  }
+  return out;
+}
+
+// previous's values at the points moved back by (dx, dy), bilinear between the four nearest
+// pixels; a translation moves every point by the same fraction, so the four weights are the
+// same for all. False for a point whose four pixels are not all inside.
+void SampleMoved(const Grey& previous, const std::vector<FinePoint>& points, double dx, double dy,
+                 std::vector<float>& residual, std::vector<char>& inside) {
+  const double fx = std::floor(-dx), fy = std::floor(-dy);
+  const int ix = int(fx), iy = int(fy), w = previous.w;
+  const float ax = float(-dx - fx), ay = float(-dy - fy);
+  const float w00 = (1 - ax) * (1 - ay), w10 = ax * (1 - ay), w01 = (1 - ax) * ay, w11 = ax * ay;
+  const ptrdiff_t offset = ptrdiff_t(iy) * w + ix;
+  const int16_t* pixels = previous.v.data();
+  for (size_t i = 0; i < points.size(); ++i) {
+    const FinePoint& p = points[i];
+    inside[i] = unsigned(p.x + ix) < unsigned(w - 1) && unsigned(p.y + iy) < unsigned(previous.h - 1);
+    if (!inside[i]) continue;
+    const int16_t* q = pixels + (p.index + offset);
+    residual[i] = w00 * q[0] + w10 * q[1] + w01 * q[w] + w11 * q[w + 1] - p.value;
+  }
+}
+
 // Gauss-Newton steps on the translation, each point weighted by Tukey's biweight of its residual
 // against the points' median, so that what moves on its own drops out. The gradient is the
 // current frame's at the point.
-template <class Sampler>
-Refined RefineShift(const Sampler& previous, const Sampler& current, const std::vector<EdgePoint>& points, double dx,
+Refined RefineShift(const Grey& previous, const Grey& current, const std::vector<EdgePoint>& points, double dx,
                     double dy) {
-  struct Point {
-    int x, y;
-    double value, gx, gy;
-  };
-  std::vector<Point> usable;
-  for (const EdgePoint& p : points) {
-    if (p.x < 1 || p.y < 1 || p.x + 1 >= current.Width() || p.y + 1 >= current.Height()) continue;
-    usable.push_back({p.x, p.y, current.At(p.x, p.y), (current.At(p.x + 1, p.y) - current.At(p.x - 1, p.y)) / 2,
-                      (current.At(p.x, p.y + 1) - current.At(p.x, p.y - 1)) / 2});
-  }
+  const std::vector<FinePoint> usable = FinePoints(current, points);
   Refined out{dx, dy, 0};
-  if (usable.size() < 16) return out;
-  std::vector<double> residual(usable.size()), magnitudes;
+  if (usable.size() < 16 || previous.w != current.w || previous.h != current.h) return out;
+  std::vector<float> residual(usable.size()), magnitudes;
+  magnitudes.reserve(usable.size());
   std::vector<char> inside(usable.size());
   double hxx = 0, hxy = 0, hyy = 0, weights = 0, inliers = 0, counted = 0;
   for (int iteration = 0; iteration < 12; ++iteration) {
+    SampleMoved(previous, usable, out.dx, out.dy, residual, inside);
     magnitudes.clear();
-    for (size_t i = 0; i < usable.size(); ++i) {
-      double value = 0;
-      inside[i] = Bilinear(previous, usable[i].x - out.dx, usable[i].y - out.dy, &value);
-      residual[i] = value - usable[i].value;
+    for (size_t i = 0; i < usable.size(); ++i)
       if (inside[i]) magnitudes.push_back(std::fabs(residual[i]));
-    }
     if (magnitudes.size() < 16) return {dx, dy, 0};
     std::nth_element(magnitudes.begin(), magnitudes.begin() + magnitudes.size() / 2, magnitudes.end());
     // Noise and the interpolation leave a few grey levels even where all is well. While the
@@ -268,13 +220,14 @@ Refined RefineShift(const Sampler& previous, const Sampler& current, const std::
       const double r = residual[i];
       if (std::fabs(r) >= c) continue;
       const double t = 1 - (r / c) * (r / c), w = t * t;
+      const double gx = usable[i].gx, gy = usable[i].gy;
       ++inliers;
       weights += w;
-      hxx += w * usable[i].gx * usable[i].gx;
-      hxy += w * usable[i].gx * usable[i].gy;
-      hyy += w * usable[i].gy * usable[i].gy;
-      bx += w * usable[i].gx * r;
-      by += w * usable[i].gy * r;
+      hxx += w * gx * gx;
+      hxy += w * gx * gy;
+      hyy += w * gy * gy;
+      bx += w * gx * r;
+      by += w * gy * r;
     }
     const double det = hxx * hyy - hxy * hxy;
     if (!(det > 0)) return {dx, dy, 0};
@@ -295,32 +248,12 @@ Refined RefineShift(const Sampler& previous, const Sampler& current, const std::
 
 }  // namespace
 
-uint64_t FrameFingerprint(const ImageBuffer& frame) {
-  uint64_t h = 0xcbf29ce484222325ULL ^ (uint64_t(uint32_t(frame.m_nWidth)) << 32 | uint32_t(frame.m_nHeight));
-  const size_t n = frame.bytes.size();
-  const size_t step = std::max<size_t>(1, n / 8192) | 1;
-  for (size_t i = 0; i < n; i += step) h = (h ^ frame.bytes[i]) * 0x100000001b3ULL;
-  return h;
-}
-
-MotionFrame PrepareMotionFrame(const ImageBuffer& frame) {
-  MotionFrame m;
-  if (!IsWhole(&frame) || frame.m_nWidth < 32 || frame.m_nHeight < 32) return m;
-  m.width = frame.m_nWidth;
-  m.height = frame.m_nHeight;
-  m.factor = FinestFactor(frame.m_nWidth);
-  m.fingerprint = FrameFingerprint(frame);
-  m.levels.push_back(Smooth(Reduce(frame, m.factor)));
-  while (m.levels.back().w >= 160 && m.levels.back().h >= 64) m.levels.push_back(Smooth(Halve(m.levels.back())));
-  return m;
-}
-
 CameraShift EstimateCameraShift(const MotionFrame& before, const MotionFrame& after) {
   if (before.levels.empty() || before.width != after.width || before.height != after.height ||
       before.factor != after.factor || before.levels.size() != after.levels.size())
     return {};
   // The edges of the finest level serve every level: on a coarser one they are still near edges.
-  const std::vector<EdgePoint> points = EdgePoints(after.levels[0], 24);
+  const std::vector<EdgePoint> points = EdgePoints(after.levels[0]);
   // Whole pixels, coarsest level first: a wide search there, then one pixel each way on every
   // finer level.
   int u = 0, v = 0;
@@ -334,7 +267,7 @@ CameraShift EstimateCameraShift(const MotionFrame& before, const MotionFrame& af
   }
   // The fraction on the finest level, whose pixels average the frame's: gradients there hold
   // over the whole of a pixel's step, where a sharp edge at full size has them only at the edge.
-  const Refined fine = RefineShift(LevelSampler{before.levels[0]}, LevelSampler{after.levels[0]}, points, u, v);
+  const Refined fine = RefineShift(before.levels[0], after.levels[0], points, u, v);
   if (fine.confidence <= 0) return {};
   return {float(before.factor * fine.dx), float(before.factor * fine.dy), float(fine.confidence)};
 }
