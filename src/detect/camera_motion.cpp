@@ -17,6 +17,7 @@ int At(const Grey& g, int x, int y) { return g.v[size_t(y) * size_t(g.w) + size_
 
 struct EdgePoint {
   int x, y;
+  int rank;  // 0 for its cell's strongest edge, 1 for the next, ...
 };
 
 // Points enough for the fraction of a pixel (more change the error by a hundredth of a pixel)
@@ -48,7 +49,7 @@ std::vector<EdgePoint> EdgePoints(const Grey& g) {
   for (int i = 0; i < rows; ++i) ScoreRow(&g.v[size_t(2 * i + 1) * size_t(g.w)], g.w, &scores[size_t(i) * size_t(perRow)]);
   struct Scored {
     int score;
-    EdgePoint at;
+    int x, y;
   };
   for (int cy = 0; cy < kCellsY; ++cy)
     for (int cx = 0; cx < kCellsX; ++cx) {
@@ -65,25 +66,26 @@ std::vector<EdgePoint> EdgePoints(const Grey& g) {
           if (score <= weakest) continue;
           int k = std::min(kept, kPointsPerCell - 1);
           for (; k > 0 && best[k - 1].score < score; --k) best[k] = best[k - 1];
-          best[k] = {score, {2 * j + 1, 2 * i + 1}};
+          best[k] = {score, 2 * j + 1, 2 * i + 1};
           kept = std::min(kept + 1, kPointsPerCell);
           if (kept == kPointsPerCell) weakest = best[kPointsPerCell - 1].score;
         }
       }
-      for (int k = 0; k < kept; ++k) points.push_back(best[k].at);
+      for (int k = 0; k < kept; ++k) points.push_back({best[k].x, best[k].y, k});
     }
   return points;
 }
 
-// The points of a level on the level `down` times halved below it (w x h), each pixel once.
-std::vector<EdgePoint> Coarser(const std::vector<EdgePoint>& points, int down, int w, int h) {
+// The points of a level ranked below `ranks` in their cells, on the level `down` times halved
+// below it (w x h), each pixel once.
+std::vector<EdgePoint> Coarser(const std::vector<EdgePoint>& points, int ranks, int down, int w, int h) {
   std::vector<EdgePoint> out;
   std::vector<char> taken(size_t(w) * size_t(h), 0);
   for (const EdgePoint& p : points) {
     const int x = p.x >> down, y = p.y >> down;
-    if (x >= w || y >= h) continue;
+    if (x >= w || y >= h || p.rank >= ranks) continue;
     char& seen = taken[size_t(y) * size_t(w) + size_t(x)];
-    if (!seen) out.push_back({x, y});
+    if (!seen) out.push_back({x, y, p.rank});
     seen = 1;
   }
   return out;
@@ -255,15 +257,17 @@ CameraShift EstimateCameraShift(const MotionFrame& before, const MotionFrame& af
   // The edges of the finest level serve every level: on a coarser one they are still near edges.
   const std::vector<EdgePoint> points = EdgePoints(after.levels[0]);
   // Whole pixels, coarsest level first: a wide search there, then one pixel each way on every
-  // finer level.
+  // finer level. The wide search tries 49 shifts, and the strongest half of the edges is
+  // enough for it to find the whole pixel.
   int u = 0, v = 0;
   for (size_t i = before.levels.size(); i-- > 0;) {
     const bool coarsest = i + 1 == before.levels.size();
     u *= 2;
     v *= 2;
     const MotionLevel& level = after.levels[i];
-    SearchShift(before.levels[i], level, i ? Coarser(points, int(i), level.w, level.h) : points, coarsest ? 3 : 1, &u,
-                &v);
+    const int ranks = coarsest ? kPointsPerCell / 2 : kPointsPerCell;
+    SearchShift(before.levels[i], level, i ? Coarser(points, ranks, int(i), level.w, level.h) : points,
+                coarsest ? 3 : 1, &u, &v);
   }
   // The fraction on the finest level, whose pixels average the frame's: gradients there hold
   // over the whole of a pixel's step, where a sharp edge at full size has them only at the edge.
@@ -283,6 +287,7 @@ struct Weights {
   uint16_t w00, w10, w01, w11;
 };
 
+ZELVARO_WIDEST
 void BlendRow(uint8_t* __restrict out, const uint8_t* a, const uint8_t* b, const uint8_t* c, const uint8_t* d, size_t n,
               Weights w) {
   for (size_t i = 0; i < n; ++i)
