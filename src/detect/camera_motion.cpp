@@ -61,6 +61,8 @@ std::vector<EdgePoint> EdgePoints(const Grey& g) {
       int kept = 0, weakest = kMinEdge - 1;
       for (int i = i0; i < i1; ++i) {
         const int16_t* row = &scores[size_t(i) * size_t(perRow)];
+        // Once the cell has strong edges most of its rows hold none stronger: passed over whole.
+        if (j0 < j1 && *std::max_element(row + j0, row + j1) <= weakest) continue;
         for (int j = j0; j < j1; ++j) {
           const int score = row[j];
           if (score <= weakest) continue;
@@ -92,20 +94,29 @@ std::vector<EdgePoint> Coarser(const std::vector<EdgePoint>& points, int ranks, 
 }
 
 // Points of the current frame's level with their grey values and their places in the level's
-// pixels, gathered once for all the shifts tried.
+// pixels, gathered once for all the shifts tried: first those whose partners lie inside
+// previous for every shift tried, then the others, nearer the border.
 struct LevelPoints {
-  std::vector<int> x, y, index;
-  std::vector<int16_t> value;
+  std::vector<int> x, y, index, value;
+  size_t inner = 0;
 };
 
-LevelPoints Gather(const Grey& current, const std::vector<EdgePoint>& points) {
+LevelPoints Gather(const Grey& current, const std::vector<EdgePoint>& points, int u, int v, int reach) {
   LevelPoints out;
-  for (const EdgePoint& p : points) {
+  const auto add = [&](const EdgePoint& p) {
     out.x.push_back(p.x);
     out.y.push_back(p.y);
     out.index.push_back(p.y * current.w + p.x);
-    out.value.push_back(int16_t(At(current, p.x, p.y)));
-  }
+    out.value.push_back(At(current, p.x, p.y));
+  };
+  const auto inner = [&](const EdgePoint& p) {
+    return p.x - u - reach >= 0 && p.x - u + reach < current.w && p.y - v - reach >= 0 && p.y - v + reach < current.h;
+  };
+  for (const EdgePoint& p : points)
+    if (inner(p)) add(p);
+  out.inner = out.x.size();
+  for (const EdgePoint& p : points)
+    if (!inner(p)) add(p);
   return out;
 }
 
@@ -116,8 +127,9 @@ int64_t ShiftCost(const Grey& previous, const LevelPoints& points, int u, int v)
   constexpr int kCap = 80;  // twenty grey levels: the ball or a player costs no more than that
   const int16_t* pixels = previous.v.data();
   const ptrdiff_t offset = ptrdiff_t(v) * previous.w + u;
-  int64_t cost = 0;
-  for (size_t i = 0, n = points.index.size(); i < n; ++i) {
+  int cost = 0;  // at most kCap for each of a few thousand points
+  for (size_t i = 0; i < points.inner; ++i) cost += std::min(kCap, std::abs(pixels[points.index[i] - offset] - points.value[i]));
+  for (size_t i = points.inner, n = points.index.size(); i < n; ++i) {
     const bool inside = unsigned(points.x[i] - u) < unsigned(previous.w) && unsigned(points.y[i] - v) < unsigned(previous.h);
     cost += inside ? std::min(kCap, std::abs(pixels[points.index[i] - offset] - points.value[i])) : kCap;
   }
@@ -127,7 +139,7 @@ int64_t ShiftCost(const Grey& previous, const LevelPoints& points, int u, int v)
 // The best whole shift within reach of (u, v) on one level.
 void SearchShift(const Grey& previous, const Grey& current, const std::vector<EdgePoint>& edges, int reach, int* u,
                  int* v) {
-  const LevelPoints points = Gather(current, edges);
+  const LevelPoints points = Gather(current, edges, *u, *v, reach);
   int64_t best = INT64_MAX;
   int bu = *u, bv = *v;
   for (int dv = -reach; dv <= reach; ++dv)

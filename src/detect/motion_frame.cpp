@@ -90,15 +90,20 @@ Grey Halve(const Grey& in) {
 // pixel's step. The outermost rows and columns are not smoothed across.
 Grey Smooth(Grey in) {
   if (in.w < 3 || in.h < 3) return in;
-  std::vector<int16_t> rows(in.v.size());
+  // Rows smoothed along, three at a time: row y is smoothed across from rows y - 1 .. y + 1 and
+  // written over, after row y + 1 was read.
   const size_t w = size_t(in.w);
-  for (size_t y = 0; y < size_t(in.h); ++y) SmoothAlongRow(&in.v[y * w], in.w, &rows[y * w]);
-  std::copy(rows.begin(), rows.begin() + in.w, in.v.begin());
-  std::copy(rows.end() - in.w, rows.end(), in.v.end() - in.w);
+  std::vector<int16_t> along(3 * w);
+  const auto slot = [&](size_t y) { return &along[(y % 3) * w]; };
+  SmoothAlongRow(&in.v[0], in.w, slot(0));
+  SmoothAlongRow(&in.v[w], in.w, slot(1));
+  std::copy(slot(0), slot(0) + w, in.v.begin());
   for (size_t y = 1; y + 1 < size_t(in.h); ++y) {
-    const int16_t* b = &rows[y * w];
-    SmoothAcrossRows(b - w, b, b + w, in.w, &in.v[y * w]);
+    SmoothAlongRow(&in.v[(y + 1) * w], in.w, slot(y + 1));
+    SmoothAcrossRows(slot(y - 1), slot(y), slot(y + 1), in.w, &in.v[y * w]);
   }
+  const size_t last = size_t(in.h) - 1;
+  std::copy(slot(last), slot(last) + w, in.v.begin() + ptrdiff_t(last * w));
   return in;
 }
 
