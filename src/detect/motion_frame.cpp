@@ -12,19 +12,20 @@ namespace {
 
 using Grey = MotionLevel;
 
-// One row of the level: the frame's `factor` rows from `first` on (`stride` bytes apart) mixed to
-// grey r + 2g + b per pixel and summed into grey, then the sums of `factor` neighbouring pixels,
-// rounded down by `shift` into out.
+// One row of the level: the bytes of the frame's `factor` rows from `first` on (`stride` bytes
+// apart) summed as they lie into sums, which every vector width does wide; their grey mix
+// r + 2g + b per pixel into grey, which only the wider instruction sets take apart in vectors;
+// then the sums of `factor` neighbouring pixels, rounded down by `shift`, into out.
 ZELVARO_WIDEST
-void ReduceRow(const uint8_t* first, size_t stride, int factor, int width, int shift, uint16_t* __restrict grey,
-               int16_t* __restrict out) {
-  for (int k = 0; k < factor; ++k) {
+void ReduceRow(const uint8_t* first, size_t stride, int factor, int width, int shift, uint16_t* __restrict sums,
+               uint16_t* __restrict grey, int16_t* __restrict out) {
+  const size_t bytes = 3 * size_t(width);
+  for (size_t i = 0; i < bytes; ++i) sums[i] = first[i];
+  for (int k = 1; k < factor; ++k) {
     const uint8_t* __restrict row = first + size_t(k) * stride;
-    if (k == 0)
-      for (int p = 0; p < width; ++p) grey[p] = uint16_t(row[3 * p] + 2 * row[3 * p + 1] + row[3 * p + 2]);
-    else
-      for (int p = 0; p < width; ++p) grey[p] = uint16_t(grey[p] + row[3 * p] + 2 * row[3 * p + 1] + row[3 * p + 2]);
+    for (size_t i = 0; i < bytes; ++i) sums[i] = uint16_t(sums[i] + row[i]);
   }
+  for (int p = 0; p < width; ++p) grey[p] = uint16_t(sums[3 * p] + 2 * sums[3 * p + 1] + sums[3 * p + 2]);
   const int w = width / factor, round = 1 << shift >> 1;
   // The usual factors spelt out, so that the compiler knows the stride.
   if (factor == 2)
@@ -45,12 +46,12 @@ void ReduceRow(const uint8_t* first, size_t stride, int factor, int width, int s
 Grey Reduce(const ImageBuffer& frame, int factor) {
   Grey g{frame.m_nWidth / factor, frame.m_nHeight / factor, {}};
   g.v.resize(size_t(g.w) * size_t(g.h));
-  std::vector<uint16_t> grey(size_t(g.w) * size_t(factor));
+  std::vector<uint16_t> sums(3 * size_t(g.w) * size_t(factor)), grey(size_t(g.w) * size_t(factor));
   int shift = 0;  // factor is a power of two: the block's mean is a shift
   while ((1 << shift) < factor * factor) ++shift;
   const size_t stride = 3 * size_t(frame.m_nWidth);
   for (int y = 0; y < g.h; ++y)
-    ReduceRow(frame.Pixel(0, y * factor), stride, factor, g.w * factor, shift, grey.data(), &g.v[size_t(y) * size_t(g.w)]);
+    ReduceRow(frame.Pixel(0, y * factor), stride, factor, g.w * factor, shift, sums.data(), grey.data(), &g.v[size_t(y) * size_t(g.w)]);
   return g;
 }
 
