@@ -24,51 +24,69 @@ struct EdgePoint {
 // and few enough that the search's many shifts stay cheap.
 constexpr int kPointsPerCell = 8;
 
-// The edge strength of the row's odd pixels x = 2 j + 1 (1 <= x < w - 1) into score[j]: the
-// differences of the neighbours left and right and above and below. At most 4080, a 16-bit sum.
+// The rows of the level whose edges are scored, and the first column scored in each: rows 1, 2,
+// 5, 6, 9, 10, ... with the odd columns of the odd rows and the even ones of the even rows, a
+// quarter of the pixels. Points at both parities each way: a motion of half a pixel biases the
+// estimate one way at the odd pixels and the other way at the even ones, which cancel.
+int ScoredRow(int i) { return 4 * (i / 2) + 1 + i % 2; }
+int FirstScoredColumn(int y) { return 2 - y % 2; }
+
+// The edge strength of the row's pixels x = first + 2 j into score[j] for j < n, 0 beyond the
+// row: the differences of the neighbours left and right and above and below. At most 4080, a
+// 16-bit sum.
 ZELVARO_WIDEST
-void ScoreRow(const int16_t* __restrict row, int w, int16_t* __restrict score) {
-  for (int j = 0; 2 * j + 2 < w; ++j) {
-    const int x = 2 * j + 1;
+void ScoreRow(const int16_t* __restrict row, int w, int first, int n, int16_t* __restrict score) {
+  const int inside = std::clamp((w - 1 - first + 1) / 2, 0, n);  // x + 1 < w
+  for (int j = 0; j < inside; ++j) {
+    const int x = first + 2 * j;
     score[j] = int16_t(std::abs(row[x + 1] - row[x - 1]) + std::abs(row[x + w] - row[x - w]));
   }
+  for (int j = inside; j < n; ++j) score[j] = 0;
 }
 
 // The pixels of the strongest edges of the level, the best kPointsPerCell of each of 8 x 6
 // cells, so that every part of the picture has its say and no single long line decides alone.
-// The odd pixels of the odd rows are looked at: the cells still fill.
+// A quarter of the pixels is looked at (ScoredRow): the cells still fill.
 std::vector<EdgePoint> EdgePoints(const Grey& g) {
   constexpr int kCellsX = 8, kCellsY = 6;
   constexpr int kMinEdge = 24;  // six grey levels across two pixels
   std::vector<EdgePoint> points;
   if (g.w < 3 || g.h < 3) return points;
   points.reserve(kCellsX * kCellsY * kPointsPerCell);
-  // The odd rows' scores, row (y - 1) / 2 of them with (w - 1) / 2 each.
-  const int perRow = (g.w - 1) / 2, rows = (g.h - 1) / 2;
+  const int perRow = (g.w - 1) / 2;
+  int rows = 0;
+  while (ScoredRow(rows) + 1 < g.h) ++rows;
   std::vector<int16_t> scores(size_t(perRow) * size_t(rows));
-  for (int i = 0; i < rows; ++i) ScoreRow(&g.v[size_t(2 * i + 1) * size_t(g.w)], g.w, &scores[size_t(i) * size_t(perRow)]);
+  for (int i = 0; i < rows; ++i) {
+    const int y = ScoredRow(i);
+    ScoreRow(&g.v[size_t(y) * size_t(g.w)], g.w, FirstScoredColumn(y), perRow, &scores[size_t(i) * size_t(perRow)]);
+  }
   struct Scored {
     int score;
     int x, y;
   };
   for (int cy = 0; cy < kCellsY; ++cy)
     for (int cx = 0; cx < kCellsX; ++cx) {
-      // The cell's odd pixels, x = 2 j + 1 and y = 2 i + 1, inside the frame's border.
-      const int j0 = g.w * cx / kCellsX / 2, j1 = std::min(perRow, (g.w * (cx + 1) / kCellsX) / 2);
-      const int i0 = g.h * cy / kCellsY / 2, i1 = std::min(rows, (g.h * (cy + 1) / kCellsY) / 2);
+      const int x0 = g.w * cx / kCellsX, x1 = g.w * (cx + 1) / kCellsX;
+      const int y0 = g.h * cy / kCellsY, y1 = g.h * (cy + 1) / kCellsY;
+      int i0 = 0;
+      while (i0 < rows && ScoredRow(i0) < y0) ++i0;
       // The best so far, strongest first; a pixel must beat the weakest of them to get in.
       Scored best[kPointsPerCell];
       int kept = 0, weakest = kMinEdge - 1;
-      for (int i = i0; i < i1; ++i) {
+      for (int i = i0; i < rows && ScoredRow(i) < y1; ++i) {
+        const int y = ScoredRow(i), first = FirstScoredColumn(y);
+        // The cell's columns x0 <= first + 2 j < x1.
+        const int j0 = std::max(0, (x0 - first + 1) / 2), j1 = std::min(perRow, std::max(0, (x1 - first + 1) / 2));
         const int16_t* row = &scores[size_t(i) * size_t(perRow)];
         // Once the cell has strong edges most of its rows hold none stronger: passed over whole.
-        if (j0 < j1 && *std::max_element(row + j0, row + j1) <= weakest) continue;
+        if (j0 >= j1 || *std::max_element(row + j0, row + j1) <= weakest) continue;
         for (int j = j0; j < j1; ++j) {
           const int score = row[j];
           if (score <= weakest) continue;
           int k = std::min(kept, kPointsPerCell - 1);
           for (; k > 0 && best[k - 1].score < score; --k) best[k] = best[k - 1];
-          best[k] = {score, 2 * j + 1, 2 * i + 1};
+          best[k] = {score, first + 2 * j, y};
           kept = std::min(kept + 1, kPointsPerCell);
           if (kept == kPointsPerCell) weakest = best[kPointsPerCell - 1].score;
         }
@@ -308,45 +326,69 @@ void BlendRow(uint8_t* __restrict out, const uint8_t* a, const uint8_t* b, const
 
 }  // namespace
 
-void BringOnto(const ImageBuffer& previous, const ImageBuffer& current, CameraShift shift, ImageBuffer& out, int x0,
-               int x1, int y0, int y1) {
+namespace {
+
+// previous moved by shift over the area, current's pixels where the moved picture would come
+// from outside previous, and with `everywhere` current's pixels over the rest of out too.
+void Bring(const ImageBuffer& previous, const ImageBuffer& current, CameraShift shift, ImageBuffer& out, int x0, int x1,
+           int y0, int y1, bool everywhere) {
   if (!SameSize(&previous, &current)) return;
   const int W = previous.m_nWidth, H = previous.m_nHeight;
   if (out.m_nWidth != W || out.m_nHeight != H || out.bytes.size() != previous.bytes.size()) out = ImageBuffer(W, H);
-  if (!(std::fabs(shift.dx) < W && std::fabs(shift.dy) < H)) {
-    out.bytes = current.bytes;
-    return;
-  }
+  // The rows and columns written.
+  const int c0 = everywhere ? 0 : std::clamp(x0, 0, W), c1 = everywhere ? W : std::clamp(x1, 0, W);
+  const int r0 = everywhere ? 0 : std::clamp(y0, 0, H), r1 = everywhere ? H : std::clamp(y1, 0, H);
+  if (c0 >= c1 || r0 >= r1) return;
   // Source pixel (x - dx, y - dy) lies between columns x - ix - 1 and x - ix with weight ax on
-  // the first, and rows likewise, the same weights for every pixel.
-  const int ix = int(std::floor(shift.dx)), iy = int(std::floor(shift.dy));
-  // Sixteenths of a pixel each way: the four weights then sum to 256 and the blend of a byte
-  // stays within 16 bits, which the compiler widens over many bytes at once.
-  int ax = int(std::lround((shift.dx - ix) * 16)), ay = int(std::lround((shift.dy - iy) * 16));
-  const uint16_t w00 = uint16_t((16 - ax) * (16 - ay)), w10 = uint16_t(ax * (16 - ay)), w01 = uint16_t((16 - ax) * ay),
-                 w11 = uint16_t(ax * ay);
-  // Columns and rows asked for whose four source pixels all lie inside previous.
-  // (The pixel before is read only with a weight on it.)
-  const int xFrom = std::clamp(std::max(x0, ax ? ix + 1 : ix), 0, W), xTo = std::clamp(std::min(x1, W + ix), 0, W);
-  const int yFrom = std::clamp(std::max(y0, ay ? iy + 1 : iy), 0, H), yTo = std::clamp(std::min(y1, H + iy), 0, H);
-  for (int y = 0; y < H; ++y) {
+  // the first, and rows likewise, the same weights for every pixel. A motion the size of the
+  // frame, or none that is a number, moves nothing into it.
+  int ix = 0, iy = 0, ax = 0, ay = 0, xFrom = 0, xTo = 0, yFrom = 0, yTo = 0;
+  if (std::fabs(shift.dx) < W && std::fabs(shift.dy) < H) {
+    ix = int(std::floor(shift.dx));
+    iy = int(std::floor(shift.dy));
+    // Sixteenths of a pixel each way: the four weights then sum to 256 and the blend of a byte
+    // stays within 16 bits, which the compiler widens over many bytes at once.
+    ax = int(std::lround((shift.dx - ix) * 16));
+    ay = int(std::lround((shift.dy - iy) * 16));
+    // Columns and rows asked for whose four source pixels all lie inside previous.
+    // (The pixel before is read only with a weight on it.)
+    xFrom = std::clamp(std::max(x0, ax ? ix + 1 : ix), 0, W);
+    xTo = std::clamp(std::min(x1, W + ix), 0, W);
+    yFrom = std::clamp(std::max(y0, ay ? iy + 1 : iy), 0, H);
+    yTo = std::clamp(std::min(y1, H + iy), 0, H);
+  }
+  const Weights weights{uint16_t((16 - ax) * (16 - ay)), uint16_t(ax * (16 - ay)), uint16_t((16 - ax) * ay),
+                        uint16_t(ax * ay)};
+  for (int y = r0; y < r1; ++y) {
     uint8_t* o = out.Pixel(0, y);
+    const uint8_t* own = current.Pixel(0, y);
     if (y < yFrom || y >= yTo || xFrom >= xTo) {
-      std::memcpy(o, current.Pixel(0, y), 3 * size_t(W));
+      std::memcpy(o + 3 * size_t(c0), own + 3 * size_t(c0), 3 * size_t(c1 - c0));
       continue;
     }
-    std::memcpy(o, current.Pixel(0, y), 3 * size_t(xFrom));
-    std::memcpy(o + 3 * size_t(xTo), current.Pixel(xTo, y), 3 * size_t(W - xTo));
+    std::memcpy(o + 3 * size_t(c0), own + 3 * size_t(c0), 3 * size_t(xFrom - c0));
+    std::memcpy(o + 3 * size_t(xTo), own + 3 * size_t(xTo), 3 * size_t(c1 - xTo));
     // Row y - iy with weight 1 - ay and row y - iy - 1 with weight ay (which is only read when ay
     // is not 0, as is column x - ix - 1 with ax).
     // Byte i of the output row reads byte i - 3 ix of the source rows (and the pixel before):
     // one run of bytes, which the compiler widens.
-    const uint8_t* r0 = previous.Pixel(0, y - iy) - 3 * ptrdiff_t(ix);
-    const uint8_t* r1 = previous.Pixel(0, std::max(0, y - iy - 1)) - 3 * ptrdiff_t(ix);
+    const uint8_t* a = previous.Pixel(0, y - iy) - 3 * ptrdiff_t(ix);
+    const uint8_t* b = previous.Pixel(0, std::max(0, y - iy - 1)) - 3 * ptrdiff_t(ix);
     const ptrdiff_t from = 3 * ptrdiff_t(xFrom), left = ax ? 3 : 0;
-    BlendRow(o + from, r0 + from, r0 + from - left, r1 + from, r1 + from - left, size_t(3 * (xTo - xFrom)),
-             {w00, w10, w01, w11});
+    BlendRow(o + from, a + from, a + from - left, b + from, b + from - left, size_t(3 * (xTo - xFrom)), weights);
   }
+}
+
+}  // namespace
+
+void BringOnto(const ImageBuffer& previous, const ImageBuffer& current, CameraShift shift, ImageBuffer& out, int x0,
+               int x1, int y0, int y1) {
+  Bring(previous, current, shift, out, x0, x1, y0, y1, true);
+}
+
+void BringOntoWithin(const ImageBuffer& previous, const ImageBuffer& current, CameraShift shift, ImageBuffer& out,
+                     int x0, int x1, int y0, int y1) {
+  Bring(previous, current, shift, out, x0, x1, y0, y1, false);
 }
 
 float MedianCameraJump(const std::vector<CameraShift>& shifts) {
