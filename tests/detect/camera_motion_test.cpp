@@ -100,6 +100,30 @@ ImageBuffer SampleFrame(int frame, int W = 320, int H = 240) {
 
 }  // namespace
 
+// Whole-pixel jumps of the camera, odd ones included: at 320 x 240 an odd jump is half a pixel
+// of the finest level, where the bilinear model is furthest from the truth and a bias that every
+// edge point shares would not average out.
+TEST(CameraMotion, WholePixelJumpsAreMeasuredWithoutABias) {
+  const int W = 320, H = 240;
+  for (int dx = 1; dx <= 6; ++dx) {
+    double largest = 0;
+    for (int frame = 18; frame <= 32; ++frame) {
+      const ImageBuffer previous = SampleFrame(frame - 1, W, H), still = SampleFrame(frame, W, H);
+      ImageBuffer current(W, H);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          const uint8_t* from = still.Pixel(std::clamp(x - dx, 0, W - 1), std::clamp(y + 2, 0, H - 1));
+          std::copy(from, from + 3, current.Pixel(x, y));
+        }
+      const CameraShift shift = EstimateCameraShift(previous, current);
+      EXPECT_GE(shift.confidence, kMinCameraConfidence) << dx << " frame " << frame;
+      largest = std::max(largest, std::hypot(double(shift.dx) - dx, double(shift.dy) + 2));
+    }
+    std::printf("jumps of (%d, -2) px: largest error %.3f px\n", dx, largest);
+    EXPECT_LE(largest, 0.15) << dx;
+  }
+}
+
 TEST(CameraMotion, FramesThatCannotTellGiveNoConfidence) {
   ImageBuffer stripes(320, 240);
   for (int y = 0; y < 240; ++y)
