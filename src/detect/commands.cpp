@@ -75,7 +75,8 @@ void CmdCompare(Workspace& ws) {
   // Compare reads the candidate windows whose lower-left pixels lie in the search region.
   const CameraShift shift = MeasureCameraMotion(ws);
   const int N = ws.m_nSearchWindowSize, Ww = WindowWidth(N, ws.m_fWidthHeightRatio);
-  const FrameArea read = CandidateWindowsArea(FindSlot(ws, "Candidate Map"), ws.m_fSearchRegion, N, Ww);
+  const FrameArea read =
+      ws.m_bStabilize ? CandidateWindowsArea(FindSlot(ws, "Candidate Map"), ws.m_fSearchRegion, N, Ww) : FrameArea{};
   const ImageBuffer* previous = ComparedPrevious(ws, shift, read.x0, read.x1, read.y0, read.y1);
   CompareCandidateWindows(FindSlot(ws, "Current Frame"), previous,
                           FindSlot(ws, "Candidate Map"), ws.m_nSearchWindowSize, ws.m_fWidthHeightRatio,
