@@ -9,6 +9,7 @@
 
 #include "detect/camera_motion.h"
 #include "detect/detect.h"
+#include "detect/stabilize.h"
 #include "video/sample.h"
 #include "workspace/commands.h"
 
@@ -101,6 +102,16 @@ void BM_DetectionStep(benchmark::State& state) {
   ws.m_nFrameNumber = 2;
   ws.m_bStabilize = state.range(2) != 0;
   ws.tables.vtrCandidateInformation.reserve(16);
+  // The pixels of the previous frame Compare reads (all that is brought onto the current one):
+  // the candidate windows that Find Cand. leaves.
+  {
+    const MarkedArea marks = CmdFindWhite(ws);
+    CmdFilter(ws, &marks);
+    CmdFindCand(ws);
+  }
+  const FrameArea read = CandidateWindowsArea(ws.m_pCandidateMap.get(), ws.m_fSearchRegion, ws.m_nSearchWindowSize,
+                                              WindowWidth(ws.m_nSearchWindowSize, ws.m_fWidthHeightRatio));
+  const double readPixels = read.x0 < read.x1 ? double(read.x1 - read.x0) * double(read.y1 - read.y0) : 0;
   for (auto _ : state) {
     ws.tables.vtrCandidateInformation.clear();
     const MarkedArea marks = CmdFindWhite(ws);
@@ -111,6 +122,7 @@ void BM_DetectionStep(benchmark::State& state) {
     std::swap(ws.m_pPreviousFrame->bytes, ws.m_pCurrentFrame->bytes);
   }
   state.counters["candidates"] = double(ws.tables.vtrCandidateInformation.size());
+  state.counters["read_px"] = readPixels;
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

@@ -37,6 +37,10 @@ inline constexpr float kMinCameraConfidence = 0.25f;
 // change. Nothing happens unless previous and current have one size.
 void BringOnto(const ImageBuffer& previous, const ImageBuffer& current, CameraShift shift, ImageBuffer& out, int x0,
                int x1, int y0, int y1);
+// The same over the columns [x0, x1) and rows [y0, y1) only: out's other pixels are left as they
+// were (out is made previous's size first), for a comparison that reads no further.
+void BringOntoWithin(const ImageBuffer& previous, const ImageBuffer& current, CameraShift shift, ImageBuffer& out,
+                     int x0, int x1, int y0, int y1);
 
 // The median length of the motions that could be measured (confidence at least the minimum);
 // 0 when none could.

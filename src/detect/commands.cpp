@@ -72,12 +72,12 @@ void CmdFindCand(Workspace& ws) {
 void CmdCompare(Workspace& ws) {
   ws.UpdateData(true);
   const size_t before = ws.tables.vtrCandidateInformation.size();
-  // Compare reads the windows whose lower-left pixels lie in the search region.
+  // Compare reads the candidate windows whose lower-left pixels lie in the search region.
   const CameraShift shift = MeasureCameraMotion(ws);
-  const PixelRegion r = RegionPixels(ws.m_fSearchRegion, ws.m_nWidth, ws.m_nHeight);
   const int N = ws.m_nSearchWindowSize, Ww = WindowWidth(N, ws.m_fWidthHeightRatio);
-  const ImageBuffer* previous = ComparedPrevious(ws, shift, r.c0, int(std::min<int64_t>(int64_t(r.c1) + Ww, INT32_MAX)),
-                                                 r.r0, int(std::min<int64_t>(int64_t(r.r1) + N, INT32_MAX)));
+  const FrameArea read =
+      ws.m_bStabilize ? CandidateWindowsArea(FindSlot(ws, "Candidate Map"), ws.m_fSearchRegion, N, Ww) : FrameArea{};
+  const ImageBuffer* previous = ComparedPrevious(ws, shift, read.x0, read.x1, read.y0, read.y1);
   CompareCandidateWindows(FindSlot(ws, "Current Frame"), previous,
                           FindSlot(ws, "Candidate Map"), ws.m_nSearchWindowSize, ws.m_fWidthHeightRatio,
                           ws.m_nCompareThreshold, ws.tables.vtrCandidateInformation, ws.m_nFrameNumber,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "detect/detect.h"
 #include "detect/scan.h"
 #include "video/video.h"
 #include "workspace/commands.h"
@@ -37,10 +39,42 @@ const ImageBuffer* ComparedPrevious(Workspace& ws, CameraShift shift, int x0, in
   const ImageBuffer* previous = FindSlot(ws, "Previous Frame");
   const ImageBuffer* current = FindSlot(ws, "Current Frame");
   if (!ws.m_bStabilize || shift.confidence < kMinCameraConfidence || !SameSize(current, previous) ||
-      (shift.dx == 0 && shift.dy == 0))
+      (shift.dx == 0 && shift.dy == 0) || x0 >= x1 || y0 >= y1)
     return previous;
-  BringOnto(*previous, *current, shift, ws.m_stabilizedPrevious, x0, x1, y0, y1);
+  BringOntoWithin(*previous, *current, shift, ws.m_stabilizedPrevious, x0, x1, y0, y1);
   return &ws.m_stabilizedPrevious;
+}
+
+FrameArea CandidateWindowsArea(const ImageBuffer* map, const PositionRect& region, int N, int Ww) {
+  if (!IsWhole(map)) return {};
+  const int W = map->m_nWidth, H = map->m_nHeight;
+  const PixelRegion r = RegionPixels(region, W, H);
+  if (r.r0 >= r.r1) return {};
+  const WindowPositions at = FittingPositions(r.c0, r.c1, r.r0, r.r1, W, H, N, Ww);
+  int x0 = W, x1 = 0, y0 = H, y1 = 0;
+  for (int y = at.y0; y < at.y1; ++y) {
+    const uint8_t* row = map->Pixel(0, y);
+    const auto look = [&](int from, int to) {
+      for (int x = from; x < to; ++x)
+        if (row[3 * x + 1] == 255) {
+          x0 = std::min(x0, x);
+          x1 = std::max(x1, x + 1);
+          y0 = std::min(y0, y);
+          y1 = y + 1;
+        }
+    };
+    int x = at.x0;
+    // A map is mostly empty: eight pixels of zeros at a time are passed over.
+    for (; x + 8 <= at.x1; x += 8) {
+      uint64_t w[3];
+      std::memcpy(w, row + 3 * size_t(x), 24);
+      if (w[0] | w[1] | w[2]) look(x, x + 8);
+    }
+    look(x, at.x1);
+  }
+  if (x0 >= x1) return {};
+  // A window reaches Ww columns right of its first pixel and N rows on from it.
+  return {x0, std::min(W, x1 - 1 + Ww), y0, std::min(H, y1 - 1 + N)};
 }
 
 FrameOffset CameraOffset(const Workspace& ws, int from, int to) {

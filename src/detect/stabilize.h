@@ -10,9 +10,19 @@
 CameraShift MeasureCameraMotion(Workspace& ws);
 // The frame "Current Frame" is compared with: "Previous Frame", or with m_bStabilize that frame
 // brought onto the current one by shift over the columns [x0, x1) and rows [y0, y1), the part
-// the comparison reads. A motion too uncertain to take out leaves "Previous Frame" as it is.
-// Null when a slot is missing.
+// the comparison reads (the rest of the frame returned is not to be read). A motion too
+// uncertain to take out, or an empty part, leaves "Previous Frame" as it is. Null when a slot is
+// missing.
 const ImageBuffer* ComparedPrevious(Workspace& ws, CameraShift shift, int x0, int x1, int y0, int y1);
+
+// The part of the previous frame Compare reads: the N x Ww windows from the pixels of the search
+// region's window positions that the map marks as candidates (byte 1 at 255), as columns
+// [x0, x1) and rows [y0, y1); empty when there is none (or no map). Compare reads the previous
+// frame nowhere else, so only this much of it needs bringing onto the current one.
+struct FrameArea {
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+};
+FrameArea CandidateWindowsArea(const ImageBuffer* map, const PositionRect& region, int N, int Ww);
 
 // Where a point of frame `from` lies in frame `to`, by the motions kept (a frame without one
 // counts as still): the sum of the motions into the frames after `from` up to `to`.

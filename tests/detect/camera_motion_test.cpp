@@ -100,6 +100,30 @@ ImageBuffer SampleFrame(int frame, int W = 320, int H = 240) {
 
 }  // namespace
 
+// Whole-pixel jumps of the camera, odd ones included: at 320 x 240 an odd jump is half a pixel
+// of the finest level, where the bilinear model is furthest from the truth and a bias that every
+// edge point shares would not average out.
+TEST(CameraMotion, WholePixelJumpsAreMeasuredWithoutABias) {
+  const int W = 320, H = 240;
+  for (int dx = 1; dx <= 6; ++dx) {
+    double largest = 0;
+    for (int frame = 18; frame <= 32; ++frame) {
+      const ImageBuffer previous = SampleFrame(frame - 1, W, H), still = SampleFrame(frame, W, H);
+      ImageBuffer current(W, H);
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          const uint8_t* from = still.Pixel(std::clamp(x - dx, 0, W - 1), std::clamp(y + 2, 0, H - 1));
+          std::copy(from, from + 3, current.Pixel(x, y));
+        }
+      const CameraShift shift = EstimateCameraShift(previous, current);
+      EXPECT_GE(shift.confidence, kMinCameraConfidence) << dx << " frame " << frame;
+      largest = std::max(largest, std::hypot(double(shift.dx) - dx, double(shift.dy) + 2));
+    }
+    std::printf("jumps of (%d, -2) px: largest error %.3f px\n", dx, largest);
+    EXPECT_LE(largest, 0.15) << dx;
+  }
+}
+
 TEST(CameraMotion, FramesThatCannotTellGiveNoConfidence) {
   ImageBuffer stripes(320, 240);
   for (int y = 0; y < 240; ++y)
@@ -173,4 +197,75 @@ TEST(CameraMotion, MedianJumpCountsTheMotionsThatCouldBeMeasured) {
       {{{30, 40, 0}}, 0},
   };
   for (const Case& c : cases) EXPECT_FLOAT_EQ(MedianCameraJump(c.shifts), c.median);
+}
+
+namespace {
+
+// The frame's reduction read plainly, pixel by pixel: the grey r + 2g + b averaged over factor
+// x factor blocks, each level smoothed by [1 2 1] / 4 along rows and then across them (the
+// outermost pixels kept), the next one the 2 x 2 means of the last one before its smoothing.
+MotionLevel PlainSmooth(const MotionLevel& in) {
+  MotionLevel along = in, out = in;
+  const auto at = [](const MotionLevel& g, int x, int y) { return int(g.v[size_t(y) * size_t(g.w) + size_t(x)]); };
+  for (int y = 0; y < in.h; ++y)
+    for (int x = 1; x + 1 < in.w; ++x)
+      along.v[size_t(y * in.w + x)] = int16_t((at(in, x - 1, y) + 2 * at(in, x, y) + at(in, x + 1, y) + 2) / 4);
+  out = along;
+  for (int y = 1; y + 1 < in.h; ++y)
+    for (int x = 0; x < in.w; ++x)
+      out.v[size_t(y * in.w + x)] = int16_t((at(along, x, y - 1) + 2 * at(along, x, y) + at(along, x, y + 1) + 2) / 4);
+  return out;
+}
+
+std::vector<MotionLevel> PlainLevels(const ImageBuffer& frame, int factor) {
+  MotionLevel g{frame.m_nWidth / factor, frame.m_nHeight / factor, {}};
+  g.v.resize(size_t(g.w) * size_t(g.h));
+  for (int y = 0; y < g.h; ++y)
+    for (int x = 0; x < g.w; ++x) {
+      int sum = 0;
+      for (int j = 0; j < factor; ++j)
+        for (int i = 0; i < factor; ++i) {
+          const uint8_t* p = frame.Pixel(factor * x + i, factor * y + j);
+          sum += p[0] + 2 * p[1] + p[2];
+        }
+      g.v[size_t(y * g.w + x)] = int16_t((sum + factor * factor / 2) / (factor * factor));
+    }
+  std::vector<MotionLevel> levels{PlainSmooth(g)};
+  while (levels.back().w >= 160 && levels.back().h >= 64) {
+    const MotionLevel& last = levels.back();
+    MotionLevel half{last.w / 2, last.h / 2, {}};
+    half.v.resize(size_t(half.w) * size_t(half.h));
+    for (int y = 0; y < half.h; ++y)
+      for (int x = 0; x < half.w; ++x) {
+        const size_t i = size_t(2 * y) * size_t(last.w) + size_t(2 * x);
+        half.v[size_t(y * half.w + x)] =
+            int16_t((last.v[i] + last.v[i + 1] + last.v[i + size_t(last.w)] + last.v[i + size_t(last.w) + 1] + 2) / 4);
+      }
+    levels.push_back(PlainSmooth(half));
+  }
+  return levels;
+}
+
+}  // namespace
+
+// The reduction's wide loops (rows summed as bytes, the grey mix, smoothing through three rows)
+// against the plain reading, on frames of random bytes and of flat white (the largest sums), at
+// sizes that leave a partial block at the right and the bottom and at every factor.
+TEST(CameraMotion, TheFramesReductionIsThePlainAverageSmoothed) {
+  struct Case {
+    int w, h, factor;
+  } const cases[] = {{32, 32, 2}, {97, 61, 2}, {320, 240, 2}, {641, 479, 2}, {1283, 725, 4}, {2563, 1441, 8}};
+  for (const Case& c : cases)
+    for (bool white : {false, true}) {
+      ImageBuffer frame = white ? Uniform(c.w, c.h, 255) : Speckled(c.w, c.h, uint32_t(c.w));
+      const MotionFrame m = PrepareMotionFrame(frame);
+      const std::vector<MotionLevel> want = PlainLevels(frame, c.factor);
+      ASSERT_EQ(m.factor, c.factor) << c.w << " x " << c.h;
+      ASSERT_EQ(m.levels.size(), want.size()) << c.w << " x " << c.h;
+      for (size_t i = 0; i < want.size(); ++i) {
+        ASSERT_EQ(m.levels[i].w, want[i].w) << c.w << " x " << c.h << " level " << i;
+        ASSERT_EQ(m.levels[i].h, want[i].h) << c.w << " x " << c.h << " level " << i;
+        EXPECT_EQ(m.levels[i].v, want[i].v) << c.w << " x " << c.h << " level " << i << (white ? " white" : "");
+      }
+    }
 }
