@@ -65,7 +65,7 @@ Accuracy Measure(const Workspace& ws, const std::vector<BallSighting>& path, int
 }
 
 Analysed AnalyseSample(const SampleOptions& sample, const TempDir& dir,
-                       const std::vector<std::pair<std::string, std::string>>& sets, bool fitFirst) {
+                       const std::vector<std::pair<std::string, std::string>>& sets, AnalyzeOptions::Fit fit) {
   const std::string clip = dir.File("sample.avi");
   std::string error;
   EXPECT_TRUE(WriteSampleClip(clip, sample, &error)) << error;
@@ -75,7 +75,7 @@ Analysed AnalyseSample(const SampleOptions& sample, const TempDir& dir,
   options.video = clip;
   options.out = dir.File("out");
   options.quiet = true;
-  if (fitFirst) options.fit = AnalyzeOptions::Fit::First;
+  options.fit = fit;
   Analysed result;
   result.code = Analyze(t.ws, t.ui, options);
   result.stride = t.ws.m_nFrameStride;

@@ -32,6 +32,8 @@ struct Analysed {
 };
 
 // Writes the sample into dir as sample.avi, analyses it into dir/out with the given --set
-// values (fitted to the clip first, as --fit does, when fitFirst), and measures the nodes.
+// values (fitted to the clip as `fit` says: when needed, first as --fit does, or never as --no-fit
+// does), and measures the nodes.
 Analysed AnalyseSample(const SampleOptions& sample, const TempDir& dir,
-                       const std::vector<std::pair<std::string, std::string>>& sets = {}, bool fitFirst = false);
+                       const std::vector<std::pair<std::string, std::string>>& sets = {},
+                       AnalyzeOptions::Fit fit = AnalyzeOptions::Fit::WhenNeeded);

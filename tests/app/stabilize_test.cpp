@@ -47,7 +47,9 @@ TEST(Stabilize, ShakenAndPanningClipsAreFoundAsWellAsAStillOne) {
       if (c.shake == 0 && seed > 1) continue;
       const SampleOptions sample = Shaken(c, seed);
       TempDir off, on;
-      const Analysed plain = AnalyseSample(sample, off);
+      // Off is the clip as the analysis saw it before stabilisation: not fitted either, since a fit
+      // would stabilise a shaken clip.
+      const Analysed plain = AnalyseSample(sample, off, {}, AnalyzeOptions::Fit::Never);
       const Analysed steady = AnalyseSample(sample, on, {{"m_bStabilize", "1"}});
       const Accuracy& a = steady.accuracy;
       std::printf("%s, seed %u: off %d of %d found, %d away, release %.2f; on %d of %d found, %d away, release %.2f\n",
@@ -78,7 +80,7 @@ TEST(Stabilize, TheFitTurnsItOnForAShakenClipOnly) {
                      {Shaken(kClips[3], 2), {{"m_bStabilize", "0"}}, false, false}};
   for (const Case& c : cases) {
     TempDir dir;
-    const Analysed result = AnalyseSample(c.sample, dir, c.sets, c.fitFirst);
+    const Analysed result = AnalyseSample(c.sample, dir, c.sets, c.fitFirst ? AnalyzeOptions::Fit::First : AnalyzeOptions::Fit::WhenNeeded);
     const std::string summary = ReadFile(dir.File("out/summary.json"));
     EXPECT_EQ(summary.find("\"stabilize\": true") != std::string::npos, c.stabilised) << summary;
     if (!c.stabilised) continue;
@@ -214,7 +216,7 @@ TEST(Stabilize, AShakenClipThatNeedsALargerWindowIsFittedForBoth) {
     sample.width = 640, sample.height = 480;
     TempDir dir;
     ::testing::internal::CaptureStderr();
-    const Analysed result = stabiliseSet ? AnalyseSample(sample, dir, {{"m_bStabilize", "1"}}, true)
+    const Analysed result = stabiliseSet ? AnalyseSample(sample, dir, {{"m_bStabilize", "1"}}, AnalyzeOptions::Fit::First)
                                          : AnalyseSample(sample, dir);
     const std::string err = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(result.code, 0) << clip.name << "\n" << err;
