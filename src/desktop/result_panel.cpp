@@ -5,6 +5,8 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "app/analyze.h"
@@ -58,6 +60,19 @@ std::string SettingName(const ParameterInfo& p) {
   return std::string(p.name);
 }
 
+// A number as a reader takes it in: the stored text of a float keeps every digit that makes it
+// that float again (a default of 0.1 computed in single precision reads 0.100000024), the panel
+// six significant ones.
+std::string Shown(const ParameterInfo& p, const std::string& text) {
+  if (p.kind != ParameterKind::Float) return text;
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end != '\0') return text;
+  char shown[32];
+  std::snprintf(shown, sizeof shown, "%.6g", value);
+  return shown;
+}
+
 }  // namespace
 
 std::vector<std::string> ChangedSettings(const Workspace& ws) {
@@ -67,7 +82,7 @@ std::vector<std::string> ChangedSettings(const Workspace& ws) {
     if (!IsAnalysisSetting(p)) continue;
     std::string now, before;
     if (!GetParameter(ws, p.name, &now) || !GetParameter(*defaults, p.name, &before) || now == before) continue;
-    changed.push_back(SettingName(p) + " " + now + " (default " + before + ")");
+    changed.push_back(SettingName(p) + " " + Shown(p, now) + " (default " + Shown(p, before) + ")");
   }
   return changed;
 }

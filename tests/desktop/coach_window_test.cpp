@@ -70,10 +70,11 @@ TEST(ResultTexts, NameTheSettingsThatDifferFromTheDefaults) {
   ws->m_fSearchRegion.fTop = 0.75f;
   ws->m_nScale = 50;
   ws->m_fFrameRate = 59.94f;
-  std::string top;
-  ASSERT_TRUE(GetParameter(*std::make_unique<Workspace>(), "m_fSearchRegion.fTop", &top));
+  ws->m_fPitcherMark.fBottom = 0.001f;
+  // Numbers as a reader takes them in, not every digit of a single-precision float.
   EXPECT_EQ(ChangedSettings(*ws), (std::vector<std::string>{"Intensity Threshold (color): 140 (default 150)",
-                                                           "Search region, top edge 0.75 (default " + top + ")"}));
+                                                           "Search region, top edge 0.75 (default 0.8)",
+                                                           "Pitcher mark, bottom edge 0.001 (default 0.1)"}));
   // Before any run the panel says nothing of them; a run without a route says what to try.
   EXPECT_TRUE(ResultTextsOf(*ws, RunOutcome::NotRun, 0).headline.empty());
   const ResultTexts none = ResultTextsOf(*ws, RunOutcome::NoRoute, 30);
