@@ -324,9 +324,6 @@ void BlendRow(uint8_t* __restrict out, const uint8_t* a, const uint8_t* b, const
     out[i] = uint8_t(uint16_t(w.w00 * a[i] + w.w10 * b[i] + w.w01 * c[i] + w.w11 * d[i] + 128) >> 8);
 }
 
-}  // namespace
-
-namespace {
 
 // previous moved by shift over the area, current's pixels where the moved picture would come
 // from outside previous, and with `everywhere` current's pixels over the rest of out too.

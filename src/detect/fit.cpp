@@ -158,12 +158,16 @@ FitReport MeasureClip(Workspace& ws, bool steady, int lastFrame) {
   int frame = 1;
   media.SetReadAhead(r.gap);
   bool ok = media.Rewind() && media.Step(1) && CaptureFrame(ws, before);
+  MotionFrame motionBefore = ok && steady ? PrepareMotionFrame(before) : MotionFrame{};
   while (ok && (lastFrame <= 0 || frame + r.gap <= lastFrame) && media.Step(r.gap)) {
     frame += r.gap;
     if (!CaptureFrame(ws, now)) break;
     const ImageBuffer* previous = &before;
     if (steady) {
-      const CameraShift shift = EstimateCameraShift(before, now);
+      // Each frame's reduction serves twice, as the frame looked at and then as the one before.
+      MotionFrame motionNow = PrepareMotionFrame(now);
+      const CameraShift shift = EstimateCameraShift(motionBefore, motionNow);
+      motionBefore = std::move(motionNow);
       if (shift.confidence >= kMinCameraConfidence) {
         BringOnto(before, now, shift, brought, 0, width, 0, height);
         previous = &brought;

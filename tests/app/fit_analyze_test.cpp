@@ -22,16 +22,8 @@ struct FitRun {
 
 FitRun AnalyseClip(const SampleOptions& sample, const TempDir& dir, AnalyzeOptions::Fit fit,
                 const std::vector<std::pair<std::string, std::string>>& sets = {}) {
-  const std::string clip = dir.File("pitch.avi");
-  std::string error;
-  EXPECT_TRUE(WriteSampleClip(clip, sample, &error)) << error;
   TestWorkspace t;
-  for (const auto& [name, value] : sets) EXPECT_TRUE(SetParameter(t.ws, name, value, &error)) << error;
-  AnalyzeOptions options;
-  options.video = clip;
-  options.out = dir.File("out");
-  options.quiet = true;
-  options.fit = fit;
+  const AnalyzeOptions options = SampleAnalysis(sample, dir, t.ws, sets, fit);
   FitRun run;
   ::testing::internal::CaptureStderr();
   run.code = Analyze(t.ws, t.ui, options);

@@ -64,18 +64,23 @@ Accuracy Measure(const Workspace& ws, const std::vector<BallSighting>& path, int
   return a;
 }
 
-Analysed AnalyseSample(const SampleOptions& sample, const TempDir& dir,
-                       const std::vector<std::pair<std::string, std::string>>& sets, AnalyzeOptions::Fit fit) {
-  const std::string clip = dir.File("sample.avi");
-  std::string error;
-  EXPECT_TRUE(WriteSampleClip(clip, sample, &error)) << error;
-  TestWorkspace t;
-  for (const auto& [name, value] : sets) EXPECT_TRUE(SetParameter(t.ws, name, value, &error)) << error;
+AnalyzeOptions SampleAnalysis(const SampleOptions& sample, const TempDir& dir, Workspace& ws,
+                              const std::vector<std::pair<std::string, std::string>>& sets, AnalyzeOptions::Fit fit) {
   AnalyzeOptions options;
-  options.video = clip;
+  options.video = dir.File("sample.avi");
+  std::string error;
+  EXPECT_TRUE(WriteSampleClip(options.video, sample, &error)) << error;
+  for (const auto& [name, value] : sets) EXPECT_TRUE(SetParameter(ws, name, value, &error)) << error;
   options.out = dir.File("out");
   options.quiet = true;
   options.fit = fit;
+  return options;
+}
+
+Analysed AnalyseSample(const SampleOptions& sample, const TempDir& dir,
+                       const std::vector<std::pair<std::string, std::string>>& sets, AnalyzeOptions::Fit fit) {
+  TestWorkspace t;
+  const AnalyzeOptions options = SampleAnalysis(sample, dir, t.ws, sets, fit);
   Analysed result;
   result.code = Analyze(t.ws, t.ui, options);
   result.stride = t.ws.m_nFrameStride;

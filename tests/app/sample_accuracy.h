@@ -31,6 +31,11 @@ struct Analysed {
   float firstNode = 0, lastNode = 0;  // frames of the first and last node
 };
 
+// Writes the sample into dir as sample.avi, sets the given --set values in ws, and gives the
+// options that analyse it into dir/out quietly, fitted as `fit` says.
+AnalyzeOptions SampleAnalysis(const SampleOptions& sample, const TempDir& dir, Workspace& ws,
+                              const std::vector<std::pair<std::string, std::string>>& sets, AnalyzeOptions::Fit fit);
+
 // Writes the sample into dir as sample.avi, analyses it into dir/out with the given --set
 // values (fitted to the clip as `fit` says: when needed, first as --fit does, or never as --no-fit
 // does), and measures the nodes.
