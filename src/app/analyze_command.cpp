@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <charconv>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
@@ -238,11 +239,11 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
 
 namespace {
 
-// A figure to so many decimals, the same in every locale (the command line runs in "C").
+// A figure to so many decimals, the same in every locale.
 std::string Decimal(double v, int decimals = 1) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.*f", decimals, v);
-  return text;
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals).ptr;
+  return std::string(text, end);
 }
 
 std::string Mph(float metresPerSecond) { return Decimal(metresPerSecond * kMphPerMetrePerSecond); }
@@ -252,6 +253,16 @@ std::string Mph(float metresPerSecond) { return Decimal(metresPerSecond * kMphPe
 std::string SpeedWithRange(float speed, float low, float high) {
   const std::string range = std::isfinite(high) ? Mph(low) + "\u2013" + Mph(high) : Mph(low) + " or more";
   return Mph(speed) + " mph (" + range + ")";
+}
+
+// The path as a shell takes it back: quoted when it holds anything beyond the plain characters.
+std::string ShellWord(const std::string& path) {
+  if (!path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/+,:@%=-") ==
+                           std::string::npos)
+    return path;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 std::string AsFolder(const std::string& folder) {
@@ -267,7 +278,7 @@ std::string ResultLine(const ClipAnalysis& clip, const std::string& video, const
   if (clip.code == 3) {
     std::string line = "No route found: the ball could not be followed through the clip; " + results + ". Try ";
     if (fit == AnalyzeOptions::Fit::Never) line += "it without --no-fit (the settings are then fitted to the clip), or ";
-    return line + "zelvaro gui " + video +
+    return line + "zelvaro gui " + ShellWord(video) +
            " and Configure: place the search region over the ball's path and the marks on the pitcher and the "
            "catcher, and set the ball's size (or the same with --set; see zelvaro analyze --help).";
   }

@@ -293,7 +293,6 @@ bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSumm
   report.warnings = summary->warnings;
   report.resultPicture = FindSlot(ws, "Result Picture");
   report.plotPng = png;
-  report.analysedAt = ReportTimeNow();
   if (!write("report.html", ReportPageHtml(ws, report))) return false;
   return write("summary.json", SummaryJson(ws, *summary));
 }

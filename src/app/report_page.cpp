@@ -209,15 +209,12 @@ footer { color: #777; font-size: 8.5pt; margin-top: 3mm; }
 
 }  // namespace
 
-std::string ReportTimeNow() {
-  return QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm").toStdString();
-}
-
 std::string ReportPageHtml(const Workspace& ws, const ReportInputs& in) {
   const std::string name = Utf8(QFileInfo(QString::fromStdString(in.video)).fileName().toStdString());
   const QDateTime dated = QFileInfo(QString::fromStdString(in.video)).lastModified();
+  // The same analysis gives the same page, from the window or the command line: no time of its own.
   std::string meta = "Clip of " + (dated.isValid() ? dated.toString("yyyy-MM-dd HH:mm").toStdString() : "unknown date") +
-                     " \u00b7 analysed " + in.analysedAt + " \u00b7 " + std::to_string(in.clipFrames) + " frames at " +
+                     " \u00b7 " + std::to_string(in.clipFrames) + " frames at " +
                      Fixed(ws.m_fFrameRate, 2) + " frames per second, " + std::to_string(ws.m_nWidth) + " \u00d7 " +
                      std::to_string(ws.m_nHeight);
   std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>Zelvaro: " +

@@ -15,14 +15,10 @@ struct ReportInputs {
   std::vector<std::string> warnings;  // plain sentences
   const ImageBuffer* resultPicture = nullptr;  // the "Result Picture" slot
   std::string plotPng;                // trajectory.png's bytes; empty without a flight
-  std::string analysedAt;             // "2027-01-04 21:30", the local time of the analysis
 };
 
-// The page's text (UTF-8 HTML) for ws's analysis: the clip's name and dates, the speeds in mph
+// The page's text (UTF-8 HTML) for ws's analysis: the clip's name and date (its file's), the speeds in mph
 // and km/h with their ranges, the flight's time, the warnings, the result picture, the plot and
 // the settings that differ from the defaults by their labels; without a flight, that no route
 // was found and what to try.
 std::string ReportPageHtml(const Workspace& ws, const ReportInputs& inputs);
-
-// The local time now as the page gives it.
-std::string ReportTimeNow();
