@@ -11,7 +11,9 @@
 
 #include "desktop/control_ids.h"
 #include "desktop/display_widgets.h"
+#include "desktop/timeline.h"
 #include "desktop/window_fixture.h"
+#include "support/memory_media.h"
 #include "workspace/tables.h"
 
 namespace {
@@ -169,4 +171,25 @@ TEST_F(TimelineTest, NothingMovesTheVideoDuringARun) {
   QApplication::setActiveWindow(&window());
   QTest::keyClick(window().Control(kIdAutomatic), Qt::Key_Home);
   EXPECT_EQ(ws().m_nFrameNumber, 1);
+}
+
+// Moving to a frame by the clip's own steps and rewinds lands on it, with the frame number naming
+// the frame on screen, also where the clip ends before the frame asked for.
+TEST(MoveToFrame, LandsOnTheFrameOrTheClipsLastWithTheNumberOnScreen) {
+  struct Case {
+    int from, to, reached;
+  } const cases[] = {
+      {1, 12, 12}, {12, 5, 5}, {5, 5, 5}, {7, 1, 1}, {1, 20, 20}, {20, 21, 20},
+      {1, 27, 20}, {3, 1000, 20}, {18, 0, 1}, {20, 19, 19},
+  };
+  for (const Case& c : cases) {
+    TestWorkspace t;
+    OpenMemoryVideo(t.ws, NumberedFrames(20, 8, 6));
+    ASSERT_EQ(MoveToFrame(t.ws, c.from), c.from);
+    EXPECT_EQ(MoveToFrame(t.ws, c.to), c.reached) << c.from << " to " << c.to;
+    EXPECT_EQ(t.ws.m_nFrameNumber, c.reached) << c.from << " to " << c.to;
+    const auto* media = dynamic_cast<const MemoryMediaSource*>(t.ws.m_pMedia.get());
+    ASSERT_NE(media, nullptr);
+    EXPECT_EQ(media->position() + 1, c.reached) << "the frame on screen, " << c.from << " to " << c.to;
+  }
 }
