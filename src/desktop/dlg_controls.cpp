@@ -336,9 +336,11 @@ void CTrackingDlg::BuildControls() {
   Register(videoScreen_, kIdVideoScreen);
   videoHolder_ = new AspectHolder(videoScreen_, QSize(303, 214), this);  // 202 x 132 dialog units at least
   // The timeline under the screen; its moves are commands like the buttons', one at a time.
-  timeline_ = new Timeline(ws_, [this](const std::function<void()>& move) {
-    if (commandDepth_ == 0 && !tornDown_) AsCommand(move);
-  }, this);
+  timeline_ = new Timeline(
+      ws_, [this](const std::function<void()>& move) {
+        if (commandDepth_ == 0 && !tornDown_) AsCommand(move);
+      },
+      [this] { return commandDepth_ > 0; }, this);
   videoHolder_->SetBelow(timeline_);
   right->addWidget(videoHolder_, 0, 0);
   info_ = new QPlainTextEdit(this);

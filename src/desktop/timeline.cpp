@@ -36,8 +36,16 @@ int MoveToFrame(Workspace& ws, int frame) {
   return ws.m_nFrameNumber;
 }
 
-Timeline::Timeline(Workspace& ws, std::function<void(const std::function<void()>&)> asCommand, QWidget* window)
-    : QSlider(Qt::Horizontal, window), ws_(ws), asCommand_(std::move(asCommand)) {
+Timeline::Timeline(Workspace& ws, std::function<void(const std::function<void()>&)> asCommand,
+                   std::function<bool()> busy, QWidget* window)
+    : QSlider(Qt::Horizontal, window),
+      ws_(ws),
+      asCommand_(std::move(asCommand)),
+      busy_(std::move(busy)),
+      busyWatch_(new QTimer(this)) {
+  // A run's passes let timers through while they wait out their pace.
+  busyWatch_->setInterval(150);
+  connect(busyWatch_, &QTimer::timeout, this, [this] { WatchBusy(); });
   setObjectName("timeline");
   setToolTip("The clip's frames: drag to scrub; Left and Right step a frame, Home and End go to the ends");
   setMinimum(1);
@@ -94,7 +102,15 @@ void Timeline::Follow() {
   setMaximum(std::max(last == kBeyondAnyClip ? ws_.m_nFrameNumber : last, ws_.m_nFrameNumber));
   setValue(ws_.m_nFrameNumber);
   following_ = false;
-  setEnabled(ws_.m_bVideoOpen);
+  if (busy_() && !busyWatch_->isActive()) busyWatch_->start();
+  if (!busy_()) greyed_ = false;
+  setEnabled(ws_.m_bVideoOpen && !greyed_);
+}
+
+void Timeline::WatchBusy() {
+  greyed_ = busy_();
+  setEnabled(ws_.m_bVideoOpen && !greyed_);
+  if (!greyed_) busyWatch_->stop();
 }
 
 void Timeline::MoveTo(int frame) {

@@ -10,6 +10,7 @@
 
 struct Workspace;
 class MediaSource;
+class QTimer;
 
 // Moves the open video to frame `frame` of the analysis (1 is the first): forward from the frame
 // on screen, or from frame 1 after a rewind. The frame reached, short of `frame` when the clip
@@ -20,8 +21,9 @@ class Timeline : public QSlider {
   Q_OBJECT
  public:
   // asCommand runs a move as the window runs its commands: one at a time, and never while a
-  // run or another command is going on. The keys act on the window.
-  Timeline(Workspace& ws, std::function<void(const std::function<void()>&)> asCommand, QWidget* window);
+  // run or another command is going on; busy says whether one is. The keys act on the window.
+  Timeline(Workspace& ws, std::function<void(const std::function<void()>&)> asCommand, std::function<bool()> busy,
+           QWidget* window);
   // The frame on screen and the clip's length as the slider shows them; moves nothing.
   void Follow();
   // The video to that frame, as a command; the slider follows.
@@ -31,13 +33,19 @@ class Timeline : public QSlider {
 
  private:
   void MovePending();
+  // Greyed while a command outlasts a moment (a run): quick ones (a step, a play tick) leave
+  // the slider, and its keyboard focus, alone.
+  void WatchBusy();
 
   Workspace& ws_;
   std::function<void(const std::function<void()>&)> asCommand_;
+  std::function<bool()> busy_;
+  QTimer* busyWatch_;
   const MediaSource* media_ = nullptr;  // the video the end below belongs to
   std::string video_;
   int end_ = 0;                         // the frame a step found the clip's end at; 0: not yet
   int pending_ = 0;                     // where the slider was dragged to, not yet shown
   bool movePending_ = false;
   bool following_ = false;
+  bool greyed_ = false;  // a command has outlasted the moment
 };

@@ -150,7 +150,15 @@ TEST_F(TimelineTest, NothingMovesTheVideoDuringARun) {
   ModalScript user;
   user.File(QString::fromStdString(clip)).Box(QMessageBox::No).Box(QMessageBox::No);
   int before = 0, after = 0, sliderBefore = 0, sliderAfter = 0;
-  Once([&] { return ws().m_nFrameNumber >= 8 && ws().m_nFrameNumber < 40; }, [&] {
+  bool enabledDuringTheRun = true;
+  // In the second run's first pass: its hint stands, and it is some frames in.
+  Once([&] {
+    return window().StatusText(1) == "Press <ESC> to Abort..." && ws().m_nFrameNumber >= 8 &&
+           ws().m_nFrameNumber < 40;
+  }, [&] {
+    enabledDuringTheRun = timeline()->isEnabled();
+    if (const char* shots = std::getenv("ZELVARO_SCREENSHOT_DIR"))
+      window().grab().save(QString(shots) + "/timeline_during_run.png");
     before = ws().m_nFrameNumber;
     sliderBefore = timeline()->value();
     for (Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_Left, Qt::Key_Left}) QTest::keyClick(&window(), key);
@@ -162,12 +170,14 @@ TEST_F(TimelineTest, NothingMovesTheVideoDuringARun) {
   Click(kIdAutomatic);
   ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "Completed"; }, 60000));
   ASSERT_GT(before, 0) << "the keys came during the pass";
+  EXPECT_FALSE(enabledDuringTheRun) << "greyed during the run, as the run takes its input";
   EXPECT_GE(after, before) << "no key or drag moved the video back";
   EXPECT_LT(after, 55);
   EXPECT_EQ(sliderBefore, before) << "the slider follows the run";
   EXPECT_EQ(sliderAfter, after);
   EXPECT_EQ(TableFileText(ws().tables, "Node Information"), plain);
   // After the run the timeline is the user's again.
+  ASSERT_TRUE(WaitUntil([&] { return timeline()->isEnabled(); }, 2000));
   QApplication::setActiveWindow(&window());
   QTest::keyClick(window().Control(kIdAutomatic), Qt::Key_Home);
   EXPECT_EQ(ws().m_nFrameNumber, 1);
