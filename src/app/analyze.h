@@ -19,6 +19,7 @@ struct AnalyzeOptions {
   std::vector<std::pair<std::string, std::string>> sets;
   bool quiet = false;
   bool verbose = false;  // the failure boxes too
+  bool json = false;     // summary.json's text on stdout instead of the result line
   // When the settings are fitted to the clip: only when the first run finds no route or a
   // doubtful flight (then it runs again), before the first run, or never.
   enum class Fit { WhenNeeded, First, Never } fit = Fit::WhenNeeded;
@@ -63,7 +64,14 @@ RunResult RunWithFit(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& 
 ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
                          const std::function<void(const PassProgress&)>& progress = nullptr);
 
-// AnalyzeClip with its progress (unless quiet) and its messages on stderr: 0, 3 or 1.
+// The line a person reads at the end of an analysis, without a line break: the speeds with
+// their range, the flight's time, the frames with the ball and the results folder; or that no
+// route was found and what to try; or what went wrong.
+std::string ResultLine(const ClipAnalysis& clip, const std::string& video, const std::string& folder,
+                       AnalyzeOptions::Fit fit);
+
+// AnalyzeClip with its progress (unless quiet) and its messages on stderr, and its result line
+// (or with json, summary.json's text) on stdout: 0, 3 or 1.
 int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options);
 
 // SIGINT, SIGTERM and SIGHUP remove the temporaries being written, then end the process as the
@@ -84,8 +92,8 @@ struct AnalysisSummary {
   std::vector<std::string> warnings;
 };
 
-// The eight tables, the four slots as bitmaps, trajectory.png, 3d_coordinate.csv and, last,
-// summary.json, each through a temporary of its own, in that order; the first that fails
+// The eight tables, the four slots as bitmaps, trajectory.png, 3d_coordinate.csv, report.html
+// and, last, summary.json, each through a temporary of its own, in that order; the first that fails
 // stops the writing and is named in error.
 bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSummary* summary,
                           std::string* error);

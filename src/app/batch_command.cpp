@@ -115,7 +115,7 @@ int BatchCommand(int argc, char** argv) {
     // One that fails leaves the one before, which still agrees; the last write tells.
     std::string why;
     folder.WriteTables(finished, &why);
-  });
+  }, stdout);
   int code = BatchExitCode(rows);
   // The last word is the whole table's: written once more, now that every clip is in it.
   const bool tables = folder.WriteTables(rows, &error);

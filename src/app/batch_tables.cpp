@@ -91,6 +91,10 @@ Field NodeFrame(const PitchRow& r, float RunResult::*frame) {
   return FiguresOf(a).analysed && a.run.nodes > 0 ? Figure(a.run.*frame) : "";
 }
 Field FlightMs(const PitchRow& r) { return FiguresOf(r.analysis).found ? std::to_string(r.analysis.run.flightMs) : ""; }
+// The timed flight's moments in seconds from the clip's first frame, and their difference.
+Field Moment(const PitchRow& r, double FlightSpeeds::*seconds) {
+  return FiguresOf(r.analysis).speeds ? Figure(r.analysis.speeds.*seconds) : "";
+}
 Field Speed(const PitchRow& r, float FlightSpeeds::*speed) {
   return FiguresOf(r.analysis).speeds ? Figure(r.analysis.speeds.*speed * kMph) : "";
 }
@@ -110,7 +114,12 @@ const Column kColumns[] = {
     {"nodes", Form::Number, Nodes},
     {"first_frame", Form::Number, [](const PitchRow& r) { return NodeFrame(r, &RunResult::firstFrame); }},
     {"last_frame", Form::Number, [](const PitchRow& r) { return NodeFrame(r, &RunResult::lastFrame); }},
+    // The tracked nodes' span under its old name and its own; the flight, release to plate.
     {"flight_ms", Form::Number, FlightMs},
+    {"tracked_ms", Form::Number, FlightMs},
+    {"release_seconds", Form::Number, [](const PitchRow& r) { return Moment(r, &FlightSpeeds::releaseSeconds); }},
+    {"plate_seconds", Form::Number, [](const PitchRow& r) { return Moment(r, &FlightSpeeds::plateSeconds); }},
+    {"flight_seconds", Form::Number, [](const PitchRow& r) { return Moment(r, &FlightSpeeds::flightSeconds); }},
     {"release_speed_mph", Form::Number, [](const PitchRow& r) { return Speed(r, &FlightSpeeds::release); }},
     {"release_speed_mph_low", Form::RangeLow, [](const PitchRow& r) { return Speed(r, &FlightSpeeds::releaseLow); }},
     {"release_speed_mph_high", Form::RangeHigh, [](const PitchRow& r) { return Speed(r, &FlightSpeeds::releaseHigh); }},

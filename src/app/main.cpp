@@ -47,9 +47,13 @@ const Subcommand kSubcommands[] = {
      "  --hand-covers-ball  the hand over the ball for a 29.97th of a second after the release\n"
      "  --                the end of the options: the next word is OUT.avi, even one starting with -\n",
      false, SampleCommand},
-    {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]",
+    {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--json] [--verbose]",
      "Analyses one pitch: both passes, the spline, the 3D flight and the result picture, and\n"
-     "writes the tables, bitmaps, trajectory.png and summary.json into DIR.\n"
+     "writes the tables, bitmaps, trajectory.png, report.html and summary.json into DIR.\n"
+     "The speed is the last line on standard output, for example\n"
+     "  Release 79.3 mph (74.3\u201384.9), plate 72.6 mph; flight 0.50 s; ball in 14 of 14 frames; results in s.zelvaro/\n"
+     "(or, without a route, what to try); in DIR/report.html, a page to open, print or send; and in\n"
+     "DIR/summary.json as release_speed_mph and plate_speed_mph (m/s and the ranges beside them).\n"
      "  --out DIR         the output folder (default: <video stem>.zelvaro beside the video):\n"
      "                    a new or empty one, or one Zelvaro wrote before (it holds .zelvaro-output);\n"
      "                    only the outputs are replaced there, and only once the video has opened\n"
@@ -57,7 +61,8 @@ const Subcommand kSubcommands[] = {
      "  --fit             fit the settings to the clip first (Fit to Clip; a value set stays)\n"
      "  --no-fit          never fit: without it, a run that finds no route or a doubtful\n"
      "                    flight fits the settings to the clip, says so and runs again\n"
-     "  --quiet           no progress on stderr\n"
+     "  --quiet           no progress on stderr (stdout keeps the result line)\n"
+     "  --json            summary.json's text on stdout instead of the result line\n"
      "  --verbose         also the window's failure boxes, as the window would show them\n"
      "  --                the end of the options: the next word is the video, even one starting with -\n"
      "Exit codes: 0 reconstructed, 3 no route found, 1 the video could not be read, an output\n"
@@ -67,6 +72,8 @@ const Subcommand kSubcommands[] = {
      "Analyses many pitches, several at once, each exactly as analyze would, into\n"
      "DIR/<clip stem>.zelvaro/ (a second clip of the same stem gets <stem>-2.zelvaro, and so on,\n"
      "in the order given), and writes DIR/pitches.csv and DIR/pitches.json with one row per clip.\n"
+     "Each clip's result line (as analyze prints it, after the clip's name) goes to stdout as the\n"
+     "clip finishes; progress goes to stderr.\n"
      "  --out DIR         the folder of the clips' folders and the two tables (default: .)\n"
      "  --jobs N          clips analysed at once (default: one per core); never more than the\n"
      "                    memory takes: four fifths of MemAvailable (/proc/meminfo) over about\n"
@@ -74,7 +81,7 @@ const Subcommand kSubcommands[] = {
      "                    3840 x 2160), and within an address-space limit (ulimit -v) when set\n"
      "  --set NAME=VALUE  a parameter for every clip, as below; may be repeated\n"
      "  --fit, --no-fit   as for analyze, for every clip\n"
-     "  --quiet           no progress on stderr\n"
+     "  --quiet           no progress on stderr (the result lines stay on stdout)\n"
      "  --verbose         also each clip's failure boxes\n"
      "  --                the end of the options: every word after it is a clip, even one starting with -\n"
      "Exit codes: 0 every clip reconstructed, 3 some had no route, 1 some could not be read or\n"

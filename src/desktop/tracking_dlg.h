@@ -29,6 +29,7 @@ class PictureWidget;
 class ResultPanel;
 class AspectHolder;
 class StatusStrip;
+class Timeline;
 class UpDown;
 
 // "Save &Results..." in the File menu, among the menu's command numbers that do nothing else.
@@ -157,6 +158,7 @@ class CTrackingDlg : public QDialog, public Frontend {
   QWidget* help_ = nullptr;
   ResultPanel* panel_ = nullptr;
   AspectHolder* videoHolder_ = nullptr;  // the room the video screen grows in, keeping its aspect
+  Timeline* timeline_ = nullptr;         // under the video screen
   std::vector<PendingBox> pendingBoxes_;
   RunResult lastRun_;
   qint64 runStartedMs_ = 0;

@@ -35,18 +35,6 @@ void DropOn(QWidget* window, const QStringList& paths) {
   QApplication::sendEvent(window, &drop);
 }
 
-// Calls action once, from the event loop, as soon as ready() holds.
-void Once(std::function<bool()> ready, std::function<void()> action) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, ready, action] {
-    if (!ready()) return;
-    poll->stop();
-    poll->deleteLater();
-    action();
-  });
-  poll->start(10);
-}
-
 std::string Analyze(const std::string& clip, const std::string& out) {
   const char* bin = std::getenv("ZELVARO_BIN");
   if (!bin) return {};
