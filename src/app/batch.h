@@ -18,6 +18,9 @@ struct BatchOptions {
   bool quiet = false;
   bool verbose = false;
   AnalyzeOptions::Fit fit = AnalyzeOptions::Fit::WhenNeeded;
+  // Each clip's folder, when given (a shard's clips keep the folders the whole list gives
+  // them); else AssignOutputFolders(clips, out).
+  std::vector<std::string> folders;
 };
 
 // One clip's row of pitches.csv and pitches.json.
@@ -98,6 +101,9 @@ class BatchFolder {
   OutputFolder lock_;
   std::string folder_;
 };
+
+// Whether the file is a table a batch wrote (pitches.csv or pitches.json, by its name).
+bool IsBatchTableFile(const std::string& path);
 
 // False, naming both, when an input clip is a file the batch would write or replace (a table,
 // or one of any clip's outputs), by device and inode: checked before the first clip runs.
