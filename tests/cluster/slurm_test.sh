@@ -11,42 +11,21 @@
 set -u
 ZELVARO="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 SOURCE="$(cd "$2" && pwd)"
-PATH="$PATH:/usr/sbin:/sbin"
-export PATH
 SKIP=77
 
 say() { echo "slurm_test: $*"; }
 skip() { say "SKIPPED: $*"; exit "$SKIP"; }
 fail() { say "FAILED: $*"; FAILED=1; exit 1; }
 
-[ "$(id -u)" -eq 0 ] || skip "not root (munged, slurmctld and slurmd are started as root)"
-for c in munged slurmctld slurmd sbatch squeue scontrol sinfo; do
-  command -v "$c" >/dev/null 2>&1 || skip "no $c (the packages slurm-wlm and munge, scripts/setup.sh)"
-done
-
-T="$(mktemp -d /tmp/zelvaro-slurm.XXXXXX)" || fail "no temporary folder"
-chmod 755 "$T"  # munged's socket wants its folders open to all
-PIDS=""
+. "$SOURCE/scripts/slurm/local_slurm.sh"
+T="$(mktemp -d /tmp/zelvaro-slurm.XXXXXX)" || { say "FAILED: no temporary folder"; exit 1; }
 FAILED=0
-JOBS=""
 
-# Ends what this test started, by process id, and waits a bounded while for each.
 cleanup() {
   trap - EXIT INT TERM
-  if [ -n "$JOBS" ] && [ -n "${SLURM_CONF:-}" ]; then
-    # shellcheck disable=SC2086
-    timeout 10 scancel $JOBS 2>/dev/null
-    i=0
-    while [ $i -lt 40 ] && [ -n "$(timeout 5 squeue -h -o %i 2>/dev/null)" ]; do sleep 0.25; i=$((i + 1)); done
-  fi
-  for pid in $PIDS; do kill -TERM "$pid" 2>/dev/null; done
-  for pid in $PIDS; do
-    i=0
-    while kill -0 "$pid" 2>/dev/null && [ $i -lt 40 ]; do sleep 0.25; i=$((i + 1)); done
-    kill -KILL "$pid" 2>/dev/null
-  done
+  local_slurm_stop
   if [ "$FAILED" -ne 0 ]; then
-    for log in "$T"/*.log "$T"/logs/*; do
+    for log in "$T"/*.log "$T"/*.out "$T"/logs/*; do
       [ -f "$log" ] || continue
       echo "---- $log (end)"; tail -n 15 "$log"
     done
@@ -57,90 +36,12 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# A TCP port nobody listens on or uses now (by /proc/net, which every Linux has).
-free_port() {
-  while :; do
-    p=$(( 20000 + $(od -An -N2 -tu2 /dev/urandom | tr -d ' ') % 40000 ))
-    hex="$(printf '%04X' "$p")"
-    if ! cat /proc/net/tcp /proc/net/tcp6 2>/dev/null | awk '{print $2; print $3}' | grep -q ":$hex\$"; then
-      echo "$p"
-      return
-    fi
-  done
-}
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  limit=$(( $1 * 4 ))
-  shift
-  i=0
-  while [ $i -lt "$limit" ]; do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.25
-    i=$((i + 1))
-  done
-  return 1
-}
-
-# --- the daemons
-dd if=/dev/urandom of="$T/munge.key" bs=1024 count=1 2>/dev/null
-chmod 400 "$T/munge.key"
-munged -F -f --socket="$T/munge.socket" --key-file="$T/munge.key" --log-file="$T/munged.log" \
-  --pid-file="$T/munged.pid" --seed-file="$T/munged.seed" >>"$T/munged.log" 2>&1 </dev/null &
-PIDS="$!"
-wait_for 10 test -S "$T/munge.socket" || { FAILED=1; skip "munged did not start (its log: $(tail -n 1 "$T/munged.log"))"; }
-
-host="$(uname -n | cut -d. -f1)"
-ctld_port="$(free_port)"
-slurmd_port="$(free_port)"
-while [ "$slurmd_port" = "$ctld_port" ]; do slurmd_port="$(free_port)"; done
-mkdir -p "$T/state" "$T/spool" "$T/logs"
-cat >"$T/slurm.conf" <<EOF
-ClusterName=zelvarotest
-SlurmctldHost=$host(127.0.0.1)
-SlurmctldPort=$ctld_port
-SlurmdPort=$slurmd_port
-SlurmUser=root
-SlurmdUser=root
-AuthType=auth/munge
-CredType=cred/munge
-AuthInfo=socket=$T/munge.socket
-StateSaveLocation=$T/state
-SlurmdSpoolDir=$T/spool
-SlurmctldPidFile=$T/slurmctld.pid
-SlurmdPidFile=$T/slurmd.pid
-SlurmctldLogFile=$T/slurmctld.log
-SlurmdLogFile=$T/slurmd.log
-ProctrackType=proctrack/linuxproc
-TaskPlugin=task/none
-JobAcctGatherType=jobacct_gather/none
-AccountingStorageType=accounting_storage/none
-JobCompType=jobcomp/none
-SwitchType=switch/none
-MpiDefault=none
-MailProg=/bin/true
-SchedulerType=sched/builtin
-SelectType=select/cons_tres
-SelectTypeParameters=CR_CPU
-SlurmdParameters=config_overrides
-ReturnToService=2
-MinJobAge=3600
-KillWait=5
-NodeName=zelnode NodeHostname=$host NodeAddr=127.0.0.1 CPUs=4 State=UNKNOWN
-PartitionName=season Nodes=zelnode Default=YES MaxTime=INFINITE State=UP
-EOF
-SLURM_CONF="$T/slurm.conf"
-export SLURM_CONF
-slurmctld -D -f "$SLURM_CONF" >"$T/slurmctld.out" 2>&1 </dev/null &
-PIDS="$PIDS $!"
-slurmd -D -N zelnode -f "$SLURM_CONF" >"$T/slurmd.out" 2>&1 </dev/null &
-PIDS="$PIDS $!"
-node_idle() { [ "$(timeout 5 sinfo -h -n zelnode -o %t 2>/dev/null)" = idle ]; }
-wait_for 30 node_idle || {
-  FAILED=1
-  skip "slurmctld and slurmd did not bring the node up ($(tail -n 1 "$T/slurmctld.log"))"
-}
-say "Slurm up: slurmctld on port $ctld_port, slurmd on $slurmd_port, one node of 4 CPUs"
+if ! local_slurm_start "$T"; then
+  case "$LOCAL_SLURM_WHY" in not\ root* | no\ *) ;; *) FAILED=1 ;; esac
+  skip "$LOCAL_SLURM_WHY"
+fi
+say "Slurm up: $LOCAL_SLURM_WHY"
+mkdir -p "$T/logs"
 
 # --- the season's clips: the sample's variants, two of one stem in different folders
 mkdir -p "$T/clips/other" "$T/reference" "$T/a" "$T/b"
@@ -210,10 +111,8 @@ job_state() { timeout 5 scontrol -o show job "$1" | tr ' ' '\n' | sed -n 's/^Job
 start=$(date +%s.%N)
 array=$(sbatch --parsable --chdir "$T/a" --array=0-3 -o "$T/logs/a-%a.log" "$SBATCH" "$T/list.txt" season 4) ||
   fail "sbatch of the array"
-JOBS="$array"
 collect=$(sbatch --parsable --chdir "$T/a" --dependency=afterok:"$array" -o "$T/logs/a-collect.log" \
   --wrap "\"$ZELVARO\" collect season") || fail "sbatch of the collect"
-JOBS="$JOBS $collect"
 wait_jobs 150 "$array" "$collect"
 season=$(echo "$(date +%s.%N) $start" | awk '{printf "%.2f", $1 - $2}')
 [ "$(job_state "$array")" = "COMPLETED " ] || fail "the array's tasks ended $(job_state "$array")"
@@ -227,10 +126,8 @@ say "season of $clips clips, 4 tasks: $season s from submission to the collected
 # --- 2. a season whose task 1 never ran
 array=$(sbatch --parsable --chdir "$T/b" --array=0,2,3 -o "$T/logs/b-%a.log" "$SBATCH" "$T/list.txt" season 4) ||
   fail "sbatch of the partial array"
-JOBS="$JOBS $array"
 collect=$(sbatch --parsable --chdir "$T/b" --dependency=afterok:"$array" -o "$T/logs/b-collect.log" \
   --wrap "\"$ZELVARO\" collect season") || fail "sbatch of the collect"
-JOBS="$JOBS $collect"
 wait_jobs 150 "$array" "$collect"
 [ "$(job_state "$collect")" = "FAILED " ] || fail "the collect of a season without task 1 ended $(job_state "$collect")"
 [ ! -e "$T/b/season/pitches.csv" ] && [ ! -e "$T/b/season/pitches.json" ] || fail "a refused collect wrote a table"
@@ -246,10 +143,8 @@ done <"$T/missing.txt"
 # Task 1 alone, as the refusal says, then the collect.
 array=$(sbatch --parsable --chdir "$T/b" --array=1 -o "$T/logs/b-rerun-%a.log" "$SBATCH" "$T/list.txt" season 4) ||
   fail "sbatch of task 1"
-JOBS="$JOBS $array"
 collect=$(sbatch --parsable --chdir "$T/b" --dependency=afterok:"$array" -o "$T/logs/b-collect2.log" \
   --wrap "\"$ZELVARO\" collect season") || fail "sbatch of the collect"
-JOBS="$JOBS $collect"
 wait_jobs 150 "$array" "$collect"
 [ "$(job_state "$collect")" = "COMPLETED " ] || fail "the collect after task 1 ended $(job_state "$collect")"
 for f in pitches.csv pitches.json; do
