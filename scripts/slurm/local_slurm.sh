@@ -103,6 +103,10 @@ KillWait=5
 NodeName=zelnode NodeHostname=$host NodeAddr=127.0.0.1 CPUs=4 State=UNKNOWN
 PartitionName=season Nodes=zelnode Default=YES MaxTime=INFINITE State=UP
 CONF
+  # No job is put in a cgroup (process tracking by /proc, no task plugin), but slurmd starts its
+  # cgroup plugin all the same, and its default looks at what is mounted on /sys/fs/cgroup (in a
+  # chroot, often nothing, which stops slurmd). Version 1 is named, which needs no mount to start.
+  echo "CgroupPlugin=cgroup/v1" >"$d/cgroup.conf"
   SLURM_CONF="$d/slurm.conf"
   export SLURM_CONF
   slurmctld -D -f "$SLURM_CONF" >"$d/slurmctld.out" 2>&1 </dev/null &
