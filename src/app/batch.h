@@ -102,9 +102,6 @@ class BatchFolder {
   std::string folder_;
 };
 
-// Whether the file is a table a batch wrote (pitches.csv or pitches.json, by its name).
-bool IsBatchTableFile(const std::string& path);
-
 // False, naming both, when an input clip is a file the batch would write or replace (a table,
 // or one of any clip's outputs), by device and inode: checked before the first clip runs.
 bool CheckInputsAgainstOutputs(const std::vector<std::string>& clips, const std::vector<std::string>& folders,

@@ -99,8 +99,3 @@ bool CheckInputsAgainstOutputs(const std::vector<std::string>& clips, const std:
   }
   return true;
 }
-
-bool IsBatchTableFile(const std::string& path) {
-  std::string bytes;
-  return ReadSmallFile(path, &bytes) && IsBatchTable(fs::path(path).filename().string(), bytes);
-}

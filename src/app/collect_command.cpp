@@ -8,6 +8,7 @@
 
 #include "app/cli.h"
 #include "app/output_folder.h"
+#include "app/pitch_tables.h"
 #include "app/shard.h"
 #include "workspace/files.h"
 
@@ -17,6 +18,19 @@ namespace {
 
 const char kUsage[] = "usage: zelvaro collect DIR [--quiet]\n";
 constexpr size_t kClipsNamedPerShard = 20;
+
+// Whether the file at path begins as the batch's table of its name does: the CSV's header, or
+// the JSON's opening of its "clips". Only the head is read: a season's pitches.json is hundreds
+// of megabytes.
+bool BeginsAsBatchTable(const std::string& path, const std::string& name) {
+  const std::string head = name == "pitches.csv" ? PitchesCsvOfFields({}) : "{\n    \"clips\": [";
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return false;
+  std::ifstream file(path, std::ios::binary);
+  std::string bytes(head.size(), '\0');
+  file.read(bytes.data(), std::streamsize(bytes.size()));
+  return file.gcount() == std::streamsize(head.size()) && bytes == head;
+}
 
 int BadUsage(const std::string& why) {
   std::cerr << "zelvaro: collect: " << why << '\n' << kUsage;
@@ -98,7 +112,7 @@ int CollectCommand(int argc, char** argv) {
   // Only tables Zelvaro wrote are replaced.
   for (const char* name : {"pitches.csv", "pitches.json"}) {
     const std::string path = (fs::path(dir) / name).string();
-    if (fs::symlink_status(path, ec).type() != fs::file_type::not_found && !IsBatchTableFile(path)) {
+    if (fs::symlink_status(path, ec).type() != fs::file_type::not_found && !BeginsAsBatchTable(path, name)) {
       std::cerr << "zelvaro: collect: " << path << " is not a table Zelvaro wrote; nothing was written\n";
       return 1;
     }

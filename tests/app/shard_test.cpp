@@ -280,6 +280,12 @@ TEST(Shard, ShardsFromTheCommandLineCollectToWhatOneBatchWrites) {
   ASSERT_EQ(Zelvaro({"collect", out}), 0);
   EXPECT_EQ(ReadFile(out + "/pitches.csv"), csv);
   EXPECT_EQ(ReadFile(out + "/pitches.json"), json);
+  // Collected again over its own tables, but never over a file of the user's.
+  ASSERT_EQ(Zelvaro({"collect", out}), 0);
+  WriteFile(out + "/pitches.json", "{\"mine\": 1}\n");
+  EXPECT_EQ(Zelvaro({"collect", out}), 1);
+  EXPECT_EQ(ReadFile(out + "/pitches.json"), "{\"mine\": 1}\n");
+  fs::remove(out + "/pitches.json");
 
   // A second task of shard 1 is refused while one holds it.
   const std::string shards = out + "/" + kShardsFolder;
