@@ -18,6 +18,9 @@ struct BatchOptions {
   bool quiet = false;
   bool verbose = false;
   AnalyzeOptions::Fit fit = AnalyzeOptions::Fit::WhenNeeded;
+  // Each clip's folder, when given (a shard's clips keep the folders the whole list gives
+  // them); else AssignOutputFolders(clips, out).
+  std::vector<std::string> folders;
 };
 
 // One clip's row of pitches.csv and pitches.json.

@@ -172,7 +172,8 @@ ClipAnalysis AnalyzeOne(const BatchOptions& options, const std::string& clip, co
 
 std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
                                const std::function<void(const std::vector<PitchRow>&)>& finished, FILE* results) {
-  const std::vector<std::string> folders = AssignOutputFolders(options.clips, options.out);
+  const std::vector<std::string> folders =
+      options.folders.empty() ? AssignOutputFolders(options.clips, options.out) : options.folders;
   std::vector<PitchRow> rows(options.clips.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     rows[i].file = options.clips[i];

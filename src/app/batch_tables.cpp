@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/batch.h"
+#include "app/pitch_tables.h"
 
 namespace fs = std::filesystem;
 
@@ -211,26 +212,52 @@ int BatchExitCode(const std::vector<PitchRow>& rows) {
   return code;
 }
 
-std::string PitchesCsv(const std::vector<PitchRow>& rows) {
+std::vector<std::string> PitchesCsvColumns() {
+  std::vector<std::string> names;
+  for (const Column& column : kColumns) names.push_back(column.name);
+  return names;
+}
+
+std::vector<std::string> PitchesCsvFields(const PitchRow& row) {
+  std::vector<std::string> fields;
+  for (const Column& column : kColumns) fields.push_back(CsvText(column, row));
+  return fields;
+}
+
+QJsonObject PitchesJsonObject(const PitchRow& row) {
+  QJsonObject o;
+  for (const Column& column : kColumns) AddJsonMember(column, row, o);
+  return o;
+}
+
+std::string PitchesCsvOfFields(const std::vector<std::vector<std::string>>& rows) {
   std::string csv;
-  for (const Column& column : kColumns) csv += (csv.empty() ? "" : ",") + std::string(column.name);
+  for (const std::string& name : PitchesCsvColumns()) csv += (csv.empty() ? "" : ",") + name;
   csv += "\r\n";
-  for (const PitchRow& row : rows) {
+  for (const std::vector<std::string>& fields : rows) {
     std::string line;
-    for (const Column& column : kColumns) line += (line.empty() ? "" : ",") + CsvField(CsvText(column, row));
+    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + CsvField(fields[i]);
     csv += line + "\r\n";
   }
   return csv;
 }
 
-std::string PitchesJson(const std::vector<PitchRow>& rows) {
+std::string PitchesJsonOfObjects(const std::vector<QJsonObject>& rows) {
   QJsonArray clips;
-  for (const PitchRow& row : rows) {
-    QJsonObject o;
-    for (const Column& column : kColumns) AddJsonMember(column, row, o);
-    clips.append(o);
-  }
+  for (const QJsonObject& o : rows) clips.append(o);
   QJsonObject top;
   top["clips"] = clips;
   return QJsonDocument(top).toJson(QJsonDocument::Indented).toStdString();
+}
+
+std::string PitchesCsv(const std::vector<PitchRow>& rows) {
+  std::vector<std::vector<std::string>> fields;
+  for (const PitchRow& row : rows) fields.push_back(PitchesCsvFields(row));
+  return PitchesCsvOfFields(fields);
+}
+
+std::string PitchesJson(const std::vector<PitchRow>& rows) {
+  std::vector<QJsonObject> objects;
+  for (const PitchRow& row : rows) objects.push_back(PitchesJsonObject(row));
+  return PitchesJsonOfObjects(objects);
 }

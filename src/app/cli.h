@@ -10,3 +10,4 @@ int GuiCommand(int argc, char** argv);
 // Whether a display to open windows on is set.
 bool DisplayAvailable();
 int BatchCommand(int argc, char** argv);
+int CollectCommand(int argc, char** argv);
