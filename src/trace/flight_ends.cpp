@@ -1,3 +1,5 @@
+#include <cstdio>
+#include <cstdlib>
 // When the ball left the hand and when it reached the plate. The nodes only say that the ball
 // was in flight from the first node's frame to the last one's; the clip frames just outside
 // them say more: the ball of the release frame touches the hand and is no candidate, yet its
@@ -148,6 +150,20 @@ bool Capture(MediaSource& clip, ImageBuffer& picture) {
   return ConvertDib(dib.data(), dib.size(), picture);
 }
 
+// A catcher's glove meets the ball about a foot behind the plate's back point, rarely less than
+// half a foot or more than two and a half.
+constexpr double kGloveBehindPlate = 0.3, kGloveNearest = 0.15, kGloveFarthest = 0.8;
+
+// The end was the catch: the plate came the glove's way earlier.
+void MoveCatchToPlate(double speed, FlightEnd* end) {
+  if (!(speed > 0)) return;
+  end->caught = true;
+  end->seconds -= kGloveBehindPlate / speed;
+  end->earliest -= kGloveFarthest / speed;
+  end->latest -= kGloveNearest / speed;
+  end->latest = std::max(end->latest, end->seconds);
+}
+
 }  // namespace
 
 SightTest SightTestOf(const Workspace& ws, int ballPixels) {
@@ -189,6 +205,58 @@ Sight SightAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, f
       changed += Changed(frame.Pixel(i, j), reference.Pixel(i, j), t.difference);
     }
   return inside > 0 && 2 * changed >= inside ? Sight::Covered : Sight::Empty;
+}
+
+BallBlob BallBlobAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t) {
+  const int cx = int(std::floor(x)), cy = int(std::floor(y));
+  BallBlob b;
+  double sx = 0, sy = 0;
+  for (int j = cy - t.halfHeight; j <= cy + t.halfHeight; ++j)
+    for (int i = cx - t.halfWidth; i <= cx + t.halfWidth; ++i) {
+      if (!frame.Contains(i, j) || !reference.Contains(i, j)) continue;
+      const uint8_t* p = frame.Pixel(i, j);
+      if (!White(p, t) || !Changed(p, reference.Pixel(i, j), t.difference)) continue;
+      ++b.pixels;
+      sx += i + 0.5, sy += j + 0.5;
+    }
+  if (b.pixels > 0) b.at = {float(sx / b.pixels), float(sy / b.pixels)};
+  return b;
+}
+
+size_t FlightStopsAt(const std::vector<Sight>& sights, const std::vector<BallBlob>& blobs,
+                     const std::vector<CurvePoint>& track, int ballPixels, bool atRelease, bool* caught) {
+  *caught = false;
+  const size_t n = std::min({sights.size(), blobs.size(), track.size()});
+  // Some of a ball the glove half swallowed still shows.
+  const int someOfTheBall = std::max(4, ballPixels / 4);
+  // The looks that saw the ball in flight, the latest last.
+  std::vector<size_t> flying = {0};
+  for (size_t i = 1; i < n; ++i) {
+    const bool ball = sights[i] == Sight::Ball;
+    if (!ball && (atRelease || blobs[i].pixels < someOfTheBall)) continue;
+    const size_t p = flying.back();
+    // The step the ball would have taken since its last sight: as its own last step went when
+    // there was one (the blobs are measured alike), else as the track goes, known less well.
+    float ex = track[i].x - track[p].x, ey = track[i].y - track[p].y;
+    float slack = 0.6f, margin = 1.5f;
+    if (flying.size() >= 2) {
+      const size_t q = flying[flying.size() - 2];
+      const float k = float(i - p) / float(p - q);
+      ex = k * (blobs[p].at.x - blobs[q].at.x), ey = k * (blobs[p].at.y - blobs[q].at.y);
+      slack = 0.4f, margin = 1.0f;
+    }
+    const float step = std::sqrt(ex * ex + ey * ey);
+    const float mx = blobs[i].at.x - blobs[p].at.x, my = blobs[i].at.y - blobs[p].at.y;
+    if (atRelease) {
+      // The hand moves its own way and still holds the ball.
+      if (std::hypot(mx - ex, my - ey) > slack * step + margin) return i;
+    } else if (step > 2.0f && std::hypot(mx, my) < 0.5f * step) {
+      *caught = true;  // left behind the track: at rest in the glove
+      return i;
+    }
+    if (ball) flying.push_back(i);
+  }
+  return 0;
 }
 
 FlightEnd BoundFlightEnd(const Workspace& ws, const std::vector<Sight>& sights, int nodeClipFrame, int direction) {
@@ -300,6 +368,10 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
   }
   if (!referenceSeen) return timing;
 
+  // The ball's speed near the plate as the nodes time the flight, for the way from the plate
+  // to the glove.
+  const double E = std::exp(double(Z_END - Z_START) * double(DRAG_FACTOR));
+  const double nodeSpeed = double(DRAG_LENGTH) * (E - 1) / E / (timing.plate.seconds - timing.release.seconds);
   auto bound = [&](const std::vector<Look>& looks, int nodeClip, int direction, bool clipStartsWithin,
                    FlightEnd* end) {
     const Look& node = looks[0];
@@ -308,15 +380,32 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     const SightTest t = SightTestOf(ws, BallPixelsAt(node.frame, node.reference, n.x, n.y, window));
     if (t.ballPixels < 3) return false;  // no ball to be seen at the node itself: the node alone tells
     std::vector<Sight> sights = {Sight::Ball};
+    std::vector<BallBlob> blobs = {BallBlobAt(node.frame, node.reference, n.x, n.y, window)};
+    blobs[0].at = {blobs[0].at.x + float(node.box.x0), blobs[0].at.y + float(node.box.y0)};
     for (size_t i = 1; i < looks.size() && looks[i].seen; ++i) {
       const CurvePoint p = looks[i].Local();
       sights.push_back(SightAt(looks[i].frame, looks[i].reference, p.x, p.y, t));
+      BallBlob b = BallBlobAt(looks[i].frame, looks[i].reference, p.x, p.y, window);
+      b.at = {b.at.x + float(looks[i].box.x0), b.at.y + float(looks[i].box.y0)};  // in the frame's pixels
+      blobs.push_back(b);
     }
     // The sights stop short at the clip's first or last frame: a flight unbounded there goes
     // on beyond the clip. Unbounded within the clip, its place stayed covered.
     const bool atEdge = sights.size() < looks.size() || clipStartsWithin;
+    // Where the flight stops before the last look (the hand still holds the ball, or the glove
+    // has it), that frame bounds the end as an empty one would.
+    std::vector<CurvePoint> track;
+    for (size_t i = 0; i < sights.size(); ++i) track.push_back(looks[i].at);
+    bool caught = false;
+    if (getenv("ZDBG")) { fprintf(stderr, "dir %d ballPixels %d\n", direction, t.ballPixels);
+      for (size_t i = 0; i < sights.size(); ++i) fprintf(stderr, "  %zu clip %d sight %d px %d at %.1f %.1f track %.1f %.1f\n", i, looks[i].clipFrame, int(sights[i]), blobs[i].pixels, blobs[i].at.x, blobs[i].at.y, track[i].x, track[i].y); }
+    if (const size_t stop = FlightStopsAt(sights, blobs, track, t.ballPixels, direction < 0, &caught)) {
+      sights.resize(stop + 1);
+      sights[stop] = Sight::Empty;
+    }
     *end = BoundFlightEnd(ws, sights, nodeClip, direction);
     if (end->cutOff && !atEdge) end->cutOff = false;
+    if (caught) MoveCatchToPlate(nodeSpeed, end);
     return true;
   };
   const bool releaseLooked = bound(release, firstClip, -1, firstClip - reach < 1, &timing.release);

@@ -165,6 +165,21 @@ SightTest SightTestOf(const Workspace& ws, int ballPixels);
 int BallPixelsAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t);
 Sight SightAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t);
 
+// The white pixels that changed since the reference within the window around (x, y), and
+// their centre (in the frame's pixels).
+struct BallBlob {
+  int pixels = 0;
+  CurvePoint at;
+};
+BallBlob BallBlobAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t);
+// The first look (1 on) where what the sights call the ball is no ball in flight: its blob
+// strays from where the track (track[i], one place per look) would have carried the previous
+// sight's blob. At the release that is the hand, which still holds the ball; at the plate a ball
+// left behind the track, even one the glove half hides, is caught (*caught). 0 when the
+// flight goes on through every look.
+size_t FlightStopsAt(const std::vector<Sight>& sights, const std::vector<BallBlob>& blobs,
+                     const std::vector<CurvePoint>& track, int ballPixels, bool atRelease, bool* caught);
+
 // One end of the flight from what the clip frames next to it show. sights[i] is what clip
 // frame nodeClipFrame + i * direction shows (direction -1 at the release, +1 at the plate),
 // sights[0] the end node's own frame. The moment lies between the outermost frame holding the

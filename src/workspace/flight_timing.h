@@ -11,6 +11,7 @@ struct FlightEnd {
   bool cutOff = false;     // the clip starts (ends) while the ball is still in flight
   bool unbounded = false;  // no frame looked at bounds this end (cut off, or its place stays covered)
   bool hidden = false;     // frames next to this end where something covers the ball's place
+  bool caught = false;     // the ball was seen at rest in the glove: the plate came before
 };
 
 struct FlightTiming {
