@@ -380,12 +380,28 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     const SightTest t = SightTestOf(ws, BallPixelsAt(node.frame, node.reference, n.x, n.y, window));
     if (t.ballPixels < 3) return false;  // no ball to be seen at the node itself: the node alone tells
     std::vector<Sight> sights = {Sight::Ball};
+    std::vector<bool> mixed = {false};  // seen by the looser colour test alone
     std::vector<BallBlob> blobs = {BallBlobAt(node.frame, node.reference, n.x, n.y, window)};
     blobs[0].at = {blobs[0].at.x + float(node.box.x0), blobs[0].at.y + float(node.box.y0)};
     for (size_t i = 1; i < looks.size() && looks[i].seen; ++i) {
       const CurvePoint p = looks[i].Local();
-      sights.push_back(SightAt(looks[i].frame, looks[i].reference, p.x, p.y, t));
-      BallBlob b = BallBlobAt(looks[i].frame, looks[i].reference, p.x, p.y, window);
+      Sight sight = SightAt(looks[i].frame, looks[i].reference, p.x, p.y, t);
+      SightTest blobTest = window;
+      // A small ball before a dark or coloured thing takes some of its colour in the codec's
+      // halved colour planes: where the strict test finds it gone, a looser colour test asks again.
+      bool looser = false;
+      if (sight == Sight::Empty) {
+        SightTest loose = t;
+        loose.colorDiff = 2 * t.colorDiff;
+        if (SightAt(looks[i].frame, looks[i].reference, p.x, p.y, loose) == Sight::Ball) {
+          sight = Sight::Ball;
+          blobTest.colorDiff = loose.colorDiff;
+          looser = true;
+        }
+      }
+      sights.push_back(sight);
+      mixed.push_back(looser);
+      BallBlob b = BallBlobAt(looks[i].frame, looks[i].reference, p.x, p.y, blobTest);
       b.at = {b.at.x + float(looks[i].box.x0), b.at.y + float(looks[i].box.y0)};  // in the frame's pixels
       blobs.push_back(b);
     }
@@ -405,7 +421,11 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     }
     *end = BoundFlightEnd(ws, sights, nodeClip, direction);
     if (end->cutOff && !atEdge) end->cutOff = false;
-    if (caught) MoveCatchToPlate(nodeSpeed, end);
+    // A ball last seen with the colour of what stands behind it mixed in went out of sight
+    // before the catcher: into the glove, as one seen at rest there.
+    const size_t last = size_t(std::abs(end->clipFrame - nodeClip));
+    const bool intoTheGlove = direction > 0 && !end->unbounded && last < mixed.size() && mixed[last];
+    if (direction > 0 && (caught || intoTheGlove)) MoveCatchToPlate(nodeSpeed, end);
     return true;
   };
   const bool releaseLooked = bound(release, firstClip, -1, firstClip - reach < 1, &timing.release);
