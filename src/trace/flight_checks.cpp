@@ -108,7 +108,11 @@ std::vector<std::string> FlightWarnings(const FlightFacts& facts) {
       warnings.push_back("The ball is still in flight in the clip's last frame: the plate is not in the clip, so its "
                          "time is a guess and the speeds' range is widened.");
     for (const auto& [end, name] : {std::pair{&t->release, "release"}, std::pair{&t->plate, "plate"}})
-      if (end->unbounded && !end->cutOff)
+      if (end->stillFlying)
+        warnings.push_back(std::string("The ball is still in flight in every frame looked at beyond the route's ") +
+                           (end == &t->release ? "first" : "last") + " node: the route stops short of the " + name +
+                           ", so its time is a guess and the speeds' range is widened.");
+      else if (end->unbounded && !end->cutOff)
         warnings.push_back(std::string("Something covers the ball's place in every frame looked at next to the ") +
                            name + ": its time is a guess and the speeds' range is widened.");
   }

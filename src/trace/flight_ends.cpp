@@ -207,6 +207,18 @@ Sight SightAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, f
   return inside > 0 && 2 * changed >= inside ? Sight::Covered : Sight::Empty;
 }
 
+Sight SightAllowingMixedColour(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y,
+                               const SightTest& t, bool* looser) {
+  *looser = false;
+  const Sight strict = SightAt(frame, reference, x, y, t);
+  if (strict == Sight::Ball) return strict;
+  SightTest loose = t;
+  loose.colorDiff = 2 * t.colorDiff;
+  if (SightAt(frame, reference, x, y, loose) != Sight::Ball) return strict;
+  *looser = true;
+  return Sight::Ball;
+}
+
 BallBlob BallBlobAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t) {
   const int cx = int(std::floor(x)), cy = int(std::floor(y));
   BallBlob b;
@@ -385,20 +397,10 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     blobs[0].at = {blobs[0].at.x + float(node.box.x0), blobs[0].at.y + float(node.box.y0)};
     for (size_t i = 1; i < looks.size() && looks[i].seen; ++i) {
       const CurvePoint p = looks[i].Local();
-      Sight sight = SightAt(looks[i].frame, looks[i].reference, p.x, p.y, t);
-      SightTest blobTest = window;
-      // A small ball before a dark or coloured thing takes some of its colour in the codec's
-      // halved colour planes: where the strict test finds it gone, a looser colour test asks again.
       bool looser = false;
-      if (sight == Sight::Empty) {
-        SightTest loose = t;
-        loose.colorDiff = 2 * t.colorDiff;
-        if (SightAt(looks[i].frame, looks[i].reference, p.x, p.y, loose) == Sight::Ball) {
-          sight = Sight::Ball;
-          blobTest.colorDiff = loose.colorDiff;
-          looser = true;
-        }
-      }
+      const Sight sight = SightAllowingMixedColour(looks[i].frame, looks[i].reference, p.x, p.y, t, &looser);
+      SightTest blobTest = window;
+      if (looser) blobTest.colorDiff = 2 * window.colorDiff;
       sights.push_back(sight);
       mixed.push_back(looser);
       BallBlob b = BallBlobAt(looks[i].frame, looks[i].reference, p.x, p.y, blobTest);
@@ -421,6 +423,7 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     }
     *end = BoundFlightEnd(ws, sights, nodeClip, direction);
     if (end->cutOff && !atEdge) end->cutOff = false;
+    end->stillFlying = end->unbounded && !end->cutOff && sights.back() == Sight::Ball && sights.size() > 1;
     // A ball last seen with the colour of what stands behind it mixed in went out of sight
     // before the catcher: into the glove, as one seen at rest there.
     const size_t last = size_t(std::abs(end->clipFrame - nodeClip));

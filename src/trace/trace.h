@@ -165,6 +165,11 @@ SightTest SightTestOf(const Workspace& ws, int ballPixels);
 int BallPixelsAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t);
 Sight SightAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t);
 
+// SightAt, and where it finds no ball, SightAt again with twice the colour difference
+// allowed (*looser then tells it saw the ball so). A small ball before a dark or coloured thing
+// takes some of its colour in a codec's halved colour planes; the strict test loses it there.
+Sight SightAllowingMixedColour(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y,
+                               const SightTest& t, bool* looser);
 // The white pixels that changed since the reference within the window around (x, y), and
 // their centre (in the frame's pixels).
 struct BallBlob {

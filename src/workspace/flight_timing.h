@@ -12,6 +12,7 @@ struct FlightEnd {
   bool unbounded = false;  // no frame looked at bounds this end (cut off, or its place stays covered)
   bool hidden = false;     // frames next to this end where something covers the ball's place
   bool caught = false;     // the ball was seen at rest in the glove: the plate came before
+  bool stillFlying = false;  // the ball was still seen flying in the last frame looked at
 };
 
 struct FlightTiming {
