@@ -166,6 +166,23 @@ void MoveCatchToPlate(double speed, FlightEnd* end) {
 
 }  // namespace
 
+std::vector<CandidateRecord> NodesInFlight(const std::vector<CandidateRecord>& nodes) {
+  const auto perFrame = [&](size_t a, size_t b) {
+    const float frames = nodes[b].Frame - nodes[a].Frame;
+    return frames > 0 ? std::hypot(nodes[b].X - nodes[a].X, nodes[b].Y - nodes[a].Y) / frames : 0.0f;
+  };
+  size_t first = 0, last = nodes.size();
+  // Well under the pace of the next steps, which keep theirs (a flight's pace in the picture
+  // changes by a few percent a frame): the hand still held the ball, or the glove had it.
+  if (last - first >= 5 && perFrame(0, 1) < 0.7f * perFrame(1, 2) && perFrame(1, 2) > 0 &&
+      perFrame(1, 2) < 1.5f * perFrame(2, 3))
+    ++first;
+  if (last - first >= 5 && perFrame(last - 2, last - 1) < 0.7f * perFrame(last - 3, last - 2) &&
+      perFrame(last - 4, last - 3) > 0 && perFrame(last - 3, last - 2) < 1.5f * perFrame(last - 4, last - 3))
+    --last;
+  return {nodes.begin() + std::ptrdiff_t(first), nodes.begin() + std::ptrdiff_t(last)};
+}
+
 SightTest SightTestOf(const Workspace& ws, int ballPixels) {
   SightTest t;
   t.intensity = ws.m_nIntensityThreshold;
@@ -328,13 +345,16 @@ FlightTiming TimingFromNodes(const Workspace& ws) {
 
 FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
   FlightTiming timing = TimingFromNodes(ws);
-  const std::vector<CandidateRecord>& nodes = ws.tables.vtrNodeInformation;
   if (!timing.valid || ws.m_nWidth <= 0 || ws.m_nHeight <= 0) return timing;
+  // The ends are looked for beyond the nodes in flight: an end node that stands all but still
+  // is the ball in the hand or in the glove.
+  const std::vector<CandidateRecord> nodes = NodesInFlight(ws.tables.vtrNodeInformation);
   // Three presented frames beyond each end: the release frame lost to the hand, one frame in
-  // which the hand may hide the ball, and the frame that bounds the moment. (Up to 192 clip
+  // which the hand may hide the ball, and the frame that bounds the moment; past the plate six,
+  // for a route that stops short of it over the dirt or before the catcher. (Up to 192 clip
   // frames: beyond 2,000 frames a second an end that far is left unbounded.)
-  const int reach = 3 * std::min(Stride(ws), 64);
-  const int firstClip = ClipFrameOf(ws, timing.firstNode), lastClip = ClipFrameOf(ws, timing.lastNode);
+  const int reach = 3 * std::min(Stride(ws), 64), plateReach = 2 * reach;
+  const int firstClip = ClipFrameOf(ws, nodes.front().Frame), lastClip = ClipFrameOf(ws, nodes.back().Frame);
   // The reference: the middle node's frame, in which the ball is far from both ends.
   const int referenceClip = ClipFrameOf(ws, nodes[nodes.size() / 2].Frame);
   const Track starts = TrackNear(nodes, true), ends = TrackNear(nodes, false);
@@ -343,7 +363,7 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
   std::vector<Look> release, plate;  // from the end node outward
   for (int i = 0; i <= reach && firstClip - i >= 1; ++i)
     release.push_back({firstClip - i, starts.At(PresentedOf(ws, firstClip - i))});
-  for (int i = 0; i <= reach; ++i) plate.push_back({lastClip + i, ends.At(PresentedOf(ws, lastClip + i))});
+  for (int i = 0; i <= plateReach; ++i) plate.push_back({lastClip + i, ends.At(PresentedOf(ws, lastClip + i))});
   release[0].at = {nodes.front().X, nodes.front().Y};
   plate[0].at = {nodes.back().X, nodes.back().Y};
 

@@ -194,6 +194,9 @@ size_t FlightStopsAt(const std::vector<Sight>& sights, const std::vector<BallBlo
 // edge, or the ball's place stays covered), the moment is put up to two presented frames
 // beyond the last frame looked at, and the end is cut off.
 FlightEnd BoundFlightEnd(const Workspace& ws, const std::vector<Sight>& sights, int nodeClipFrame, int direction);
+// The nodes without an end node that moved at well under the pace of the steps next to it
+// (the ball still in the hand, or at rest in the glove): it is no node of the flight.
+std::vector<CandidateRecord> NodesInFlight(const std::vector<CandidateRecord>& nodes);
 // The ends from the nodes alone: each moment within one presented frame outside its node.
 FlightTiming TimingFromNodes(const Workspace& ws);
 // Looks at the clip frames near both ends of the nodes in clip, a source that shows the
