@@ -1,5 +1,3 @@
-#include <cstdio>
-#include <cstdlib>
 // When the ball left the hand and when it reached the plate. The nodes only say that the ball
 // was in flight from the first node's frame to the last one's; the clip frames just outside
 // them say more: the ball of the release frame touches the hand and is no candidate, yet its
@@ -435,8 +433,6 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     std::vector<CurvePoint> track;
     for (size_t i = 0; i < sights.size(); ++i) track.push_back(looks[i].at);
     bool caught = false;
-    if (getenv("ZDBG")) { fprintf(stderr, "dir %d ballPixels %d\n", direction, t.ballPixels);
-      for (size_t i = 0; i < sights.size(); ++i) fprintf(stderr, "  %zu clip %d sight %d px %d at %.1f %.1f track %.1f %.1f\n", i, looks[i].clipFrame, int(sights[i]), blobs[i].pixels, blobs[i].at.x, blobs[i].at.y, track[i].x, track[i].y); }
     if (const size_t stop = FlightStopsAt(sights, blobs, track, t.ballPixels, direction < 0, &caught)) {
       sights.resize(stop + 1);
       sights[stop] = Sight::Empty;
