@@ -234,3 +234,31 @@ TEST(FlightEnds, TheFlightStopsWhereTheBallIsNoLongerInFlight) {
     EXPECT_EQ(caught, c.caught) << c.what;
   }
 }
+
+TEST(FlightEnds, AnEndNodeWellUnderTheFlightsPaceIsNoNodeOfTheFlight) {
+  // Nodes every frame from frame 10, each step of the flight 10 px; steps[i] is the step into
+  // node i + 1.
+  struct Case {
+    const char* what;
+    std::vector<float> steps;
+    float firstFrame, lastFrame;
+  } const cases[] = {
+      {"a flight throughout", {10, 10, 10, 10, 10}, 10, 15},
+      {"a flight speeding up across the picture", {8, 9, 10, 11, 12}, 10, 15},
+      {"the ball still in the hand at the first node", {5, 10, 10, 10, 10}, 11, 15},
+      {"the ball at rest in the glove at the last node", {10, 10, 10, 10, 2}, 10, 14},
+      {"both", {4, 10, 10, 10, 10, 3}, 11, 15},
+      {"too few nodes to tell", {5, 10, 10}, 10, 13},
+  };
+  for (const Case& c : cases) {
+    std::vector<CandidateRecord> nodes = {{0, 10, 100, 50}};
+    for (float step : c.steps) {
+      const CandidateRecord& p = nodes.back();
+      nodes.push_back({p.ID + 1, p.Frame + 1, p.X + step, p.Y});
+    }
+    const std::vector<CandidateRecord> flight = NodesInFlight(nodes);
+    ASSERT_FALSE(flight.empty()) << c.what;
+    EXPECT_EQ(flight.front().Frame, c.firstFrame) << c.what;
+    EXPECT_EQ(flight.back().Frame, c.lastFrame) << c.what;
+  }
+}
