@@ -46,6 +46,18 @@ QJsonObject ReadJson(const std::string& path) {
   return QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(path))).object();
 }
 
+// `zelvaro analyze CLIP` with the defaults into dir: the exit code, and the summary.
+int AnalyseRendered(const RenderedClip& clip, const TempDir& dir, QJsonObject* summary) {
+  TestWorkspace t;
+  AnalyzeOptions options;
+  options.video = clip.video;
+  options.out = dir.File("out");
+  options.quiet = true;
+  const int code = Analyze(t.ws, t.ui, options);
+  *summary = ReadJson(dir.File("out/summary.json"));
+  return code;
+}
+
 }  // namespace
 
 // A coach must never get a confident wrong number: a clip reconstructed with the defaults
@@ -55,13 +67,8 @@ TEST(RenderedFootage, EverySpeedShownHasItsTruthInItsRangeOrAWarning) {
   if (clips.empty()) GTEST_SKIP() << "no rendered clips beside the project (../shared/clips/rendered) or in tests/fixtures/rendered";
   for (const RenderedClip& clip : clips) {
     TempDir dir;
-    TestWorkspace t;
-    AnalyzeOptions options;
-    options.video = clip.video;
-    options.out = dir.File("out");
-    options.quiet = true;
-    Analyze(t.ws, t.ui, options);
-    const QJsonObject summary = ReadJson(dir.File("out/summary.json"));
+    QJsonObject summary;
+    AnalyseRendered(clip, dir, &summary);
     const QJsonObject truth = ReadJson(clip.truth);
     if (summary["release_speed_mps"].isNull()) continue;  // no speed shown
     const bool warned = !summary["warnings"].toArray().isEmpty();
@@ -87,13 +94,8 @@ TEST(RenderedFootage, TheBroadcastViewsSpeedsComeNearTheTruth) {
     if (truth["scene"].toString() != "broadcast") continue;
     ++looked;
     TempDir dir;
-    TestWorkspace t;
-    AnalyzeOptions options;
-    options.video = clip.video;
-    options.out = dir.File("out");
-    options.quiet = true;
-    EXPECT_EQ(Analyze(t.ws, t.ui, options), 0) << clip.name;
-    const QJsonObject summary = ReadJson(dir.File("out/summary.json"));
+    QJsonObject summary;
+    EXPECT_EQ(AnalyseRendered(clip, dir, &summary), 0) << clip.name;
     for (const char* end : {"release", "plate"}) {
       const double truthSpeed = truth[end].toObject()["speed_mps"].toDouble();
       const double speed = summary[QString(end) + "_speed_mps"].toDouble();
