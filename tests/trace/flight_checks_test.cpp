@@ -131,8 +131,13 @@ TEST(FlightWarnings, AnEndNoFrameBoundsIsNamed) {
     const char* what;
     bool releaseCut, releaseUnbounded, plateCut, plateUnbounded;
     std::vector<std::string> warnings;
+    bool plateStillFlying = false;
   } const cases[] = {
       {"both ends bounded", false, false, false, false, {}},
+      {"the route stops short of the plate", false, false, false, true,
+       {"The ball is still in flight in every frame looked at beyond the route's last node: the route stops short of "
+        "the plate, so its time is a guess and the speeds' range is widened."},
+       true},
       {"the clip starts in flight", true, true, false, false,
        {"The ball is already in flight in the clip's first frame: the release is not in the clip, so its time is a "
         "guess and the speeds' range is widened."}},
@@ -153,6 +158,7 @@ TEST(FlightWarnings, AnEndNoFrameBoundsIsNamed) {
     timing.release.unbounded = c.releaseUnbounded;
     timing.plate.cutOff = c.plateCut;
     timing.plate.unbounded = c.plateUnbounded;
+    timing.plate.stillFlying = c.plateStillFlying;
     FlightFacts facts;
     facts.nodes = &f.nodes;
     facts.spline = &f.spline;
