@@ -162,6 +162,24 @@ void MoveCatchToPlate(double speed, FlightEnd* end) {
   end->latest = std::max(end->latest, end->seconds);
 }
 
+// The look past the plate that last saw the ball, when the first empty look after it finds the
+// ball still there, where the track no longer goes: the ball had come to rest in the glove by
+// then. 0 when the ball is gone.
+size_t StillWhereLastSeen(const std::vector<Look>& looks, const std::vector<Sight>& sights,
+                          const std::vector<BallBlob>& blobs, const SightTest& window, int ballPixels) {
+  size_t empty = 1;
+  while (empty < sights.size() && sights[empty] != Sight::Empty) ++empty;
+  if (empty >= sights.size() || empty < 3 || sights[empty - 1] != Sight::Ball || sights[empty - 2] != Sight::Ball)
+    return 0;
+  const size_t seen = empty - 1;
+  const Look& l = looks[empty];
+  const BallBlob& last = blobs[seen];
+  const BallBlob there = BallBlobAt(l.frame, l.reference, last.at.x - float(l.box.x0), last.at.y - float(l.box.y0), window);
+  const float step = std::hypot(last.at.x - blobs[seen - 1].at.x, last.at.y - blobs[seen - 1].at.y);
+  const float moved = std::hypot(there.at.x + float(l.box.x0) - last.at.x, there.at.y + float(l.box.y0) - last.at.y);
+  return step > 2.0f && there.pixels >= std::max(4, ballPixels / 4) && moved < 0.5f * step ? seen : 0;
+}
+
 }  // namespace
 
 std::vector<CandidateRecord> NodesInFlight(const std::vector<CandidateRecord>& nodes) {
@@ -374,6 +392,13 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
       l.referenceY = int(std::lround(referenceMoved.dy - moved.dy));
       l.box = BoxAround(ws.m_nWidth, ws.m_nHeight, l.at, window);
     }
+  // Past the plate each look keeps the place of the look before it too: a ball caught there
+  // sits where it was last seen while the track runs on.
+  for (size_t i = plate.size() - 1; i >= 1; --i) {
+    Box& b = plate[i].box;
+    const Box& before = plate[i - 1].box;
+    b = {std::min(b.x0, before.x0), std::min(b.y0, before.y0), std::max(b.x1, before.x1), std::max(b.y1, before.y1)};
+  }
 
   // One pass through the clip, keeping only the windows looked at; the frames between are
   // stepped over.
@@ -436,6 +461,12 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     if (const size_t stop = FlightStopsAt(sights, blobs, track, t.ballPixels, direction < 0, &caught)) {
       sights.resize(stop + 1);
       sights[stop] = Sight::Empty;
+    } else if (direction > 0) {
+      if (const size_t still = StillWhereLastSeen(looks, sights, blobs, window, t.ballPixels)) {
+        sights.resize(still + 1);
+        sights[still] = Sight::Empty;
+        caught = true;
+      }
     }
     *end = BoundFlightEnd(ws, sights, nodeClip, direction);
     if (end->cutOff && !atEdge) end->cutOff = false;
