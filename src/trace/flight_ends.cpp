@@ -148,6 +148,9 @@ bool Capture(MediaSource& clip, ImageBuffer& picture) {
   return ConvertDib(dib.data(), dib.size(), picture);
 }
 
+// The white pixels of a ball about 4 pixels across, the white test seeing half of them.
+constexpr int kFewBallPixels = 12;
+
 // A catcher's glove meets the ball about a foot behind the plate's back point, rarely less than
 // half a foot or more than two and a half.
 constexpr double kGloveBehindPlate = 0.3, kGloveNearest = 0.15, kGloveFarthest = 0.8;
@@ -178,6 +181,18 @@ size_t StillWhereLastSeen(const std::vector<Look>& looks, const std::vector<Sigh
   const float step = std::hypot(last.at.x - blobs[seen - 1].at.x, last.at.y - blobs[seen - 1].at.y);
   const float moved = std::hypot(there.at.x + float(l.box.x0) - last.at.x, there.at.y + float(l.box.y0) - last.at.y);
   return step > 2.0f && there.pixels >= std::max(4, ballPixels / 4) && moved < 0.5f * step ? seen : 0;
+}
+
+// An end node whose frame shows no ball there (a node the route put where the ball would be, or
+// one on something else): the end is anywhere from a presented frame beyond it to the next node
+// in, estimated as from the node.
+void UnseenEndNode(const Workspace& ws, const std::vector<CandidateRecord>& nodes, int direction, FlightEnd* end) {
+  if (nodes.size() < 2) return;
+  const float inner = direction < 0 ? nodes[1].Frame : nodes[nodes.size() - 2].Frame;
+  const double at = SecondsOfClipFrame(ws, ClipFrameOf(ws, inner));
+  end->unseen = true;
+  end->earliest = std::min(end->earliest, at);
+  end->latest = std::max(end->latest, at);
 }
 
 }  // namespace
@@ -293,8 +308,9 @@ size_t FlightStopsAt(const std::vector<Sight>& sights, const std::vector<BallBlo
     const float step = std::sqrt(ex * ex + ey * ey);
     const float mx = blobs[i].at.x - blobs[p].at.x, my = blobs[i].at.y - blobs[p].at.y;
     if (atRelease) {
-      // The hand moves its own way and still holds the ball.
-      if (std::hypot(mx - ex, my - ey) > slack * step + margin) return i;
+      // The hand moves its own way and still holds the ball (a step of a pixel or two, as at a
+      // high rate, is too short to tell the two apart).
+      if (step > 2.0f && std::hypot(mx - ex, my - ey) > slack * step + margin) return i;
     } else if (step > 2.0f && std::hypot(mx, my) < 0.5f * step) {
       *caught = true;  // left behind the track: at rest in the glove
       return i;
@@ -433,7 +449,10 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     if (!node.seen) return false;
     const CurvePoint n = node.Local();
     const SightTest t = SightTestOf(ws, BallPixelsAt(node.frame, node.reference, n.x, n.y, window));
-    if (t.ballPixels < 3) return false;  // no ball to be seen at the node itself: the node alone tells
+    if (t.ballPixels < 3) {  // no ball to be seen at the node itself: the node alone tells
+      UnseenEndNode(ws, nodes, direction, end);
+      return false;
+    }
     std::vector<Sight> sights = {Sight::Ball};
     std::vector<bool> mixed = {false};  // seen by the looser colour test alone
     std::vector<BallBlob> blobs = {BallBlobAt(node.frame, node.reference, n.x, n.y, window)};
@@ -476,6 +495,14 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     const size_t last = size_t(std::abs(end->clipFrame - nodeClip));
     const bool intoTheGlove = direction > 0 && !end->unbounded && last < mixed.size() && mixed[last];
     if (direction > 0 && (caught || intoTheGlove)) MoveCatchToPlate(nodeSpeed, end);
+    // A ball of a few pixels drops out of the white test before it is gone: its end may lie
+    // a presented frame further out.
+    if (t.ballPixels < kFewBallPixels) {
+      end->faint = true;
+      const double further = SecondsOfClipFrame(ws, end->clipFrame + direction * 2 * Stride(ws));
+      end->earliest = std::min(end->earliest, further);
+      end->latest = std::max(end->latest, further);
+    }
     return true;
   };
   const bool releaseLooked = bound(release, firstClip, -1, firstClip - reach < 1, &timing.release);
