@@ -34,6 +34,9 @@ namespace {
 constexpr double kDefaultsBall = 10.2;
 constexpr double kDefaultsRows = 240;
 constexpr double kDefaultsWindow = 14;
+// A ball the fit measures under this many pixels across is small for the morphology and the
+// window fill the defaults use.
+constexpr double kSmallBall = 6;
 // Sightings that make a flight the fit need not look further for.
 constexpr size_t kSureFlight = 5;
 // The shake is the median over this many pairs of neighbouring frames; a median jump above a
@@ -113,6 +116,8 @@ std::string FitReport::Summary() const {
   if (changed("m_nFrameStride")) parts.push_back("stride " + value("m_nFrameStride"));
   if (changed("m_fMotionScale")) parts.push_back("motion scale " + value("m_fMotionScale"));
   if (changed("m_bStabilize")) parts.push_back("stabilised");
+  if (changed("m_nSEWidth")) parts.push_back("element " + value("m_nSEWidth") + " x " + value("m_nSEHeight"));
+  if (changed("m_fBallWindowRatio")) parts.push_back("ball fills " + value("m_fBallWindowRatio") + " of the window");
   std::string text;
   for (const std::string& p : parts) text += (text.empty() ? "" : ", ") + p;
   if (text.empty()) text = "nothing to change";
@@ -245,8 +250,22 @@ std::vector<std::pair<std::string, std::string>> SettingsForFlight(const FitRepo
   const double pitcherFoot = r.first.y / H - kPitcherFootBelowRelease * zoom;
   Record(out, "m_fPitcherMark", pitcherFoot + kPitcherHeight * zoom, pitcherFoot, pitcherX, pitcherX);
   const double catcherX = r.last.x / W - kCatcherLeftOfEnd * zoom;
-  const double catcherFoot = r.last.y / H - kCatcherFootBelowEnd * zoom;
+  double catcherFoot = r.last.y / H - kCatcherFootBelowEnd * zoom;
+  // Relate keeps the steps that go the feet's way. A flight seen from behind the pitcher falls
+  // down the picture while the marks made for a side view would point up it: the catcher's foot
+  // then goes down from the pitcher's as far as the flight does.
+  const double flightX = r.last.x - r.first.x, flightY = r.last.y - r.first.y;
+  if ((catcherX - pitcherX) * W * flightX + (catcherFoot - pitcherFoot) * H * flightY < 0)
+    catcherFoot = pitcherFoot + flightY / H;
   Record(out, "m_fCatcherMark", catcherFoot + kCatcherHeight * zoom, catcherFoot, catcherX, catcherX);
+  // A ball of a few pixels (and one that shrinks as it flies away) is erased by the defaults'
+  // 4 x 4 element and fills little of even a small window: a 2 x 2 element keeps a ball of 3
+  // pixels, and the window needs only a twentieth of its pixels found.
+  if (d < kSmallBall && !SetByUser(ws, "m_nSEWidth") && !SetByUser(ws, "m_nSEHeight")) {
+    out.emplace_back("m_nSEWidth", "2");
+    out.emplace_back("m_nSEHeight", "2");
+  }
+  if (d < kSmallBall && !SetByUser(ws, "m_fBallWindowRatio")) out.emplace_back("m_fBallWindowRatio", "0.05");
   return out;
 }
 

@@ -108,7 +108,19 @@ std::vector<std::string> FlightWarnings(const FlightFacts& facts) {
       warnings.push_back("The ball is still in flight in the clip's last frame: the plate is not in the clip, so its "
                          "time is a guess and the speeds' range is widened.");
     for (const auto& [end, name] : {std::pair{&t->release, "release"}, std::pair{&t->plate, "plate"}})
-      if (end->unbounded && !end->cutOff)
+      if (end->unseen)
+        warnings.push_back(std::string("The ball is not to be seen at the route's ") +
+                           (end == &t->release ? "first" : "last") + " node: the " + name +
+                           "'s time is a guess and the speeds' range is widened.");
+      else if (end->faint)
+        warnings.push_back(std::string("The ball is only a few pixels across at the route's ") +
+                           (end == &t->release ? "first" : "last") + " node: the " + name +
+                           "'s time is less sure and the speeds' range is widened.");
+      else if (end->stillFlying)
+        warnings.push_back(std::string("The ball is still in flight in every frame looked at beyond the route's ") +
+                           (end == &t->release ? "first" : "last") + " node: the route stops short of the " + name +
+                           ", so its time is a guess and the speeds' range is widened.");
+      else if (end->unbounded && !end->cutOff)
         warnings.push_back(std::string("Something covers the ball's place in every frame looked at next to the ") +
                            name + ": its time is a guess and the speeds' range is widened.");
   }

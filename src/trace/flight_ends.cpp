@@ -148,6 +148,53 @@ bool Capture(MediaSource& clip, ImageBuffer& picture) {
   return ConvertDib(dib.data(), dib.size(), picture);
 }
 
+// The white pixels of a ball about 4 pixels across, the white test seeing half of them.
+constexpr int kFewBallPixels = 12;
+
+// A catcher's glove meets the ball about a foot behind the plate's back point, rarely less than
+// half a foot or more than two and a half.
+constexpr double kGloveBehindPlate = 0.3, kGloveNearest = 0.15, kGloveFarthest = 0.8;
+
+// The end was the catch: the plate came the glove's way earlier.
+void MoveCatchToPlate(double speed, FlightEnd* end) {
+  if (!(speed > 0)) return;
+  end->caught = true;
+  end->seconds -= kGloveBehindPlate / speed;
+  end->earliest -= kGloveFarthest / speed;
+  end->latest -= kGloveNearest / speed;
+  end->latest = std::max(end->latest, end->seconds);
+}
+
+// The look past the plate that last saw the ball, when the first empty look after it finds the
+// ball still there, where the track no longer goes: the ball had come to rest in the glove by
+// then. 0 when the ball is gone.
+size_t StillWhereLastSeen(const std::vector<Look>& looks, const std::vector<Sight>& sights,
+                          const std::vector<BallBlob>& blobs, const SightTest& window, int ballPixels) {
+  size_t empty = 1;
+  while (empty < sights.size() && sights[empty] != Sight::Empty) ++empty;
+  if (empty >= sights.size() || empty < 3 || sights[empty - 1] != Sight::Ball || sights[empty - 2] != Sight::Ball)
+    return 0;
+  const size_t seen = empty - 1;
+  const Look& l = looks[empty];
+  const BallBlob& last = blobs[seen];
+  const BallBlob there = BallBlobAt(l.frame, l.reference, last.at.x - float(l.box.x0), last.at.y - float(l.box.y0), window);
+  const float step = std::hypot(last.at.x - blobs[seen - 1].at.x, last.at.y - blobs[seen - 1].at.y);
+  const float moved = std::hypot(there.at.x + float(l.box.x0) - last.at.x, there.at.y + float(l.box.y0) - last.at.y);
+  return step > 2.0f && there.pixels >= std::max(4, ballPixels / 4) && moved < 0.5f * step ? seen : 0;
+}
+
+// An end node whose frame shows no ball there (a node the route put where the ball would be, or
+// one on something else): the end is anywhere from a presented frame beyond it to the next node
+// in, estimated as from the node.
+void UnseenEndNode(const Workspace& ws, const std::vector<CandidateRecord>& nodes, int direction, FlightEnd* end) {
+  if (nodes.size() < 2) return;
+  const float inner = direction < 0 ? nodes[1].Frame : nodes[nodes.size() - 2].Frame;
+  const double at = SecondsOfClipFrame(ws, ClipFrameOf(ws, inner));
+  end->unseen = true;
+  end->earliest = std::min(end->earliest, at);
+  end->latest = std::max(end->latest, at);
+}
+
 }  // namespace
 
 SightTest SightTestOf(const Workspace& ws, int ballPixels) {
@@ -189,6 +236,34 @@ Sight SightAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, f
       changed += Changed(frame.Pixel(i, j), reference.Pixel(i, j), t.difference);
     }
   return inside > 0 && 2 * changed >= inside ? Sight::Covered : Sight::Empty;
+}
+
+Sight SightAllowingMixedColour(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y,
+                               const SightTest& t, bool* looser) {
+  *looser = false;
+  const Sight strict = SightAt(frame, reference, x, y, t);
+  if (strict == Sight::Ball) return strict;
+  SightTest loose = t;
+  loose.colorDiff = 2 * t.colorDiff;
+  if (SightAt(frame, reference, x, y, loose) != Sight::Ball) return strict;
+  *looser = true;
+  return Sight::Ball;
+}
+
+BallBlob BallBlobAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t) {
+  const int cx = int(std::floor(x)), cy = int(std::floor(y));
+  BallBlob b;
+  double sx = 0, sy = 0;
+  for (int j = cy - t.halfHeight; j <= cy + t.halfHeight; ++j)
+    for (int i = cx - t.halfWidth; i <= cx + t.halfWidth; ++i) {
+      if (!frame.Contains(i, j) || !reference.Contains(i, j)) continue;
+      const uint8_t* p = frame.Pixel(i, j);
+      if (!White(p, t) || !Changed(p, reference.Pixel(i, j), t.difference)) continue;
+      ++b.pixels;
+      sx += i + 0.5, sy += j + 0.5;
+    }
+  if (b.pixels > 0) b.at = {float(sx / b.pixels), float(sy / b.pixels)};
+  return b;
 }
 
 FlightEnd BoundFlightEnd(const Workspace& ws, const std::vector<Sight>& sights, int nodeClipFrame, int direction) {
@@ -248,13 +323,16 @@ FlightTiming TimingFromNodes(const Workspace& ws) {
 
 FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
   FlightTiming timing = TimingFromNodes(ws);
-  const std::vector<CandidateRecord>& nodes = ws.tables.vtrNodeInformation;
   if (!timing.valid || ws.m_nWidth <= 0 || ws.m_nHeight <= 0) return timing;
+  // The ends are looked for beyond the nodes in flight: an end node that stands all but still
+  // is the ball in the hand or in the glove.
+  const std::vector<CandidateRecord> nodes = NodesInFlight(ws.tables.vtrNodeInformation);
   // Three presented frames beyond each end: the release frame lost to the hand, one frame in
-  // which the hand may hide the ball, and the frame that bounds the moment. (Up to 192 clip
+  // which the hand may hide the ball, and the frame that bounds the moment; past the plate six,
+  // for a route that stops short of it over the dirt or before the catcher. (Up to 192 clip
   // frames: beyond 2,000 frames a second an end that far is left unbounded.)
-  const int reach = 3 * std::min(Stride(ws), 64);
-  const int firstClip = ClipFrameOf(ws, timing.firstNode), lastClip = ClipFrameOf(ws, timing.lastNode);
+  const int reach = 3 * std::min(Stride(ws), 64), plateReach = 2 * reach;
+  const int firstClip = ClipFrameOf(ws, nodes.front().Frame), lastClip = ClipFrameOf(ws, nodes.back().Frame);
   // The reference: the middle node's frame, in which the ball is far from both ends.
   const int referenceClip = ClipFrameOf(ws, nodes[nodes.size() / 2].Frame);
   const Track starts = TrackNear(nodes, true), ends = TrackNear(nodes, false);
@@ -263,7 +341,7 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
   std::vector<Look> release, plate;  // from the end node outward
   for (int i = 0; i <= reach && firstClip - i >= 1; ++i)
     release.push_back({firstClip - i, starts.At(PresentedOf(ws, firstClip - i))});
-  for (int i = 0; i <= reach; ++i) plate.push_back({lastClip + i, ends.At(PresentedOf(ws, lastClip + i))});
+  for (int i = 0; i <= plateReach; ++i) plate.push_back({lastClip + i, ends.At(PresentedOf(ws, lastClip + i))});
   release[0].at = {nodes.front().X, nodes.front().Y};
   plate[0].at = {nodes.back().X, nodes.back().Y};
 
@@ -276,6 +354,13 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
       l.referenceY = int(std::lround(referenceMoved.dy - moved.dy));
       l.box = BoxAround(ws.m_nWidth, ws.m_nHeight, l.at, window);
     }
+  // Past the plate each look keeps the place of the look before it too: a ball caught there
+  // sits where it was last seen while the track runs on.
+  for (size_t i = plate.size() - 1; i >= 1; --i) {
+    Box& b = plate[i].box;
+    const Box& before = plate[i - 1].box;
+    b = {std::min(b.x0, before.x0), std::min(b.y0, before.y0), std::max(b.x1, before.x1), std::max(b.y1, before.y1)};
+  }
 
   // One pass through the clip, keeping only the windows looked at; the frames between are
   // stepped over.
@@ -300,23 +385,70 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
   }
   if (!referenceSeen) return timing;
 
+  // The ball's speed near the plate as the nodes time the flight, for the way from the plate
+  // to the glove.
+  const double E = std::exp(double(Z_END - Z_START) * double(DRAG_FACTOR));
+  const double nodeSpeed = double(DRAG_LENGTH) * (E - 1) / E / (timing.plate.seconds - timing.release.seconds);
   auto bound = [&](const std::vector<Look>& looks, int nodeClip, int direction, bool clipStartsWithin,
                    FlightEnd* end) {
     const Look& node = looks[0];
     if (!node.seen) return false;
     const CurvePoint n = node.Local();
     const SightTest t = SightTestOf(ws, BallPixelsAt(node.frame, node.reference, n.x, n.y, window));
-    if (t.ballPixels < 3) return false;  // no ball to be seen at the node itself: the node alone tells
+    if (t.ballPixels < 3) {  // no ball to be seen at the node itself: the node alone tells
+      UnseenEndNode(ws, nodes, direction, end);
+      return false;
+    }
     std::vector<Sight> sights = {Sight::Ball};
+    std::vector<bool> mixed = {false};  // seen by the looser colour test alone
+    std::vector<BallBlob> blobs = {BallBlobAt(node.frame, node.reference, n.x, n.y, window)};
+    blobs[0].at = {blobs[0].at.x + float(node.box.x0), blobs[0].at.y + float(node.box.y0)};
     for (size_t i = 1; i < looks.size() && looks[i].seen; ++i) {
       const CurvePoint p = looks[i].Local();
-      sights.push_back(SightAt(looks[i].frame, looks[i].reference, p.x, p.y, t));
+      bool looser = false;
+      const Sight sight = SightAllowingMixedColour(looks[i].frame, looks[i].reference, p.x, p.y, t, &looser);
+      SightTest blobTest = window;
+      if (looser) blobTest.colorDiff = 2 * window.colorDiff;
+      sights.push_back(sight);
+      mixed.push_back(looser);
+      BallBlob b = BallBlobAt(looks[i].frame, looks[i].reference, p.x, p.y, blobTest);
+      b.at = {b.at.x + float(looks[i].box.x0), b.at.y + float(looks[i].box.y0)};  // in the frame's pixels
+      blobs.push_back(b);
     }
     // The sights stop short at the clip's first or last frame: a flight unbounded there goes
     // on beyond the clip. Unbounded within the clip, its place stayed covered.
     const bool atEdge = sights.size() < looks.size() || clipStartsWithin;
+    // Where the flight stops before the last look (the hand still holds the ball, or the glove
+    // has it), that frame bounds the end as an empty one would.
+    std::vector<CurvePoint> track;
+    for (size_t i = 0; i < sights.size(); ++i) track.push_back(looks[i].at);
+    bool caught = false;
+    if (const size_t stop = FlightStopsAt(sights, blobs, track, t.ballPixels, direction < 0, &caught)) {
+      sights.resize(stop + 1);
+      sights[stop] = Sight::Empty;
+    } else if (direction > 0) {
+      if (const size_t still = StillWhereLastSeen(looks, sights, blobs, window, t.ballPixels)) {
+        sights.resize(still + 1);
+        sights[still] = Sight::Empty;
+        caught = true;
+      }
+    }
     *end = BoundFlightEnd(ws, sights, nodeClip, direction);
     if (end->cutOff && !atEdge) end->cutOff = false;
+    end->stillFlying = end->unbounded && !end->cutOff && sights.back() == Sight::Ball && sights.size() > 1;
+    // A ball last seen with the colour of what stands behind it mixed in went out of sight
+    // before the catcher: into the glove, as one seen at rest there.
+    const size_t last = size_t(std::abs(end->clipFrame - nodeClip));
+    const bool intoTheGlove = direction > 0 && !end->unbounded && last < mixed.size() && mixed[last];
+    if (direction > 0 && (caught || intoTheGlove)) MoveCatchToPlate(nodeSpeed, end);
+    // A ball of a few pixels drops out of the white test before it is gone: its end may lie
+    // a presented frame further out.
+    if (t.ballPixels < kFewBallPixels) {
+      end->faint = true;
+      const double further = SecondsOfClipFrame(ws, end->clipFrame + direction * 2 * Stride(ws));
+      end->earliest = std::min(end->earliest, further);
+      end->latest = std::max(end->latest, further);
+    }
     return true;
   };
   const bool releaseLooked = bound(release, firstClip, -1, firstClip - reach < 1, &timing.release);

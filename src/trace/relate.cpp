@@ -6,8 +6,14 @@
 std::vector<RelationRecord> RelateCandidates(const std::vector<CandidateRecord>& candidates,
                                              const PositionRect& pitcher, const PositionRect& catcher,
                                              int width, int height, float motionScale) {
-  const float dx = (catcher.fLeft - pitcher.fLeft) * float(width);
-  const float dy = (catcher.fBottom - pitcher.fBottom) * float(height);
+  float dx = (catcher.fLeft - pitcher.fLeft) * float(width);
+  float dy = (catcher.fBottom - pitcher.fBottom) * float(height);
+  // From behind the pitcher the catcher stands farther off, his feet higher in the picture
+  // than the pitcher's, while the ball falls from the hand to the glove: there the pitch runs
+  // from the pitcher's head to the catcher's middle. (Seen from the side, or from behind the
+  // catcher, both ways agree and the feet's way stands.)
+  const float handX = dx, handY = ((catcher.fBottom + catcher.fTop) * 0.5f - pitcher.fTop) * float(height);
+  if (dx * handX + dy * handY < 0) dx = handX, dy = handY;
   const float length = std::sqrt(dx * dx + dy * dy);
   std::vector<RelationRecord> relations;
   const size_t n = candidates.size();

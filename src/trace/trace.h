@@ -165,6 +165,26 @@ SightTest SightTestOf(const Workspace& ws, int ballPixels);
 int BallPixelsAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t);
 Sight SightAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t);
 
+// SightAt, and where it finds no ball, SightAt again with twice the colour difference
+// allowed (*looser then tells it saw the ball so). A small ball before a dark or coloured thing
+// takes some of its colour in a codec's halved colour planes; the strict test loses it there.
+Sight SightAllowingMixedColour(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y,
+                               const SightTest& t, bool* looser);
+// The white pixels that changed since the reference within the window around (x, y), and
+// their centre (in the frame's pixels).
+struct BallBlob {
+  int pixels = 0;
+  CurvePoint at;
+};
+BallBlob BallBlobAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, float y, const SightTest& t);
+// The first look (1 on) where what the sights call the ball is no ball in flight: its blob
+// strays from where the track (track[i], one place per look) would have carried the previous
+// sight's blob. At the release that is the hand, which still holds the ball; at the plate a ball
+// left behind the track, even one the glove half hides, is caught (*caught). 0 when the
+// flight goes on through every look.
+size_t FlightStopsAt(const std::vector<Sight>& sights, const std::vector<BallBlob>& blobs,
+                     const std::vector<CurvePoint>& track, int ballPixels, bool atRelease, bool* caught);
+
 // One end of the flight from what the clip frames next to it show. sights[i] is what clip
 // frame nodeClipFrame + i * direction shows (direction -1 at the release, +1 at the plate),
 // sights[0] the end node's own frame. The moment lies between the outermost frame holding the
@@ -174,6 +194,9 @@ Sight SightAt(const ImageBuffer& frame, const ImageBuffer& reference, float x, f
 // edge, or the ball's place stays covered), the moment is put up to two presented frames
 // beyond the last frame looked at, and the end is cut off.
 FlightEnd BoundFlightEnd(const Workspace& ws, const std::vector<Sight>& sights, int nodeClipFrame, int direction);
+// The nodes without an end node that moved at well under the pace of the steps next to it
+// (the ball still in the hand, or at rest in the glove): it is no node of the flight.
+std::vector<CandidateRecord> NodesInFlight(const std::vector<CandidateRecord>& nodes);
 // The ends from the nodes alone: each moment within one presented frame outside its node.
 FlightTiming TimingFromNodes(const Workspace& ws);
 // Looks at the clip frames near both ends of the nodes in clip, a source that shows the

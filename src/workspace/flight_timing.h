@@ -11,6 +11,10 @@ struct FlightEnd {
   bool cutOff = false;     // the clip starts (ends) while the ball is still in flight
   bool unbounded = false;  // no frame looked at bounds this end (cut off, or its place stays covered)
   bool hidden = false;     // frames next to this end where something covers the ball's place
+  bool caught = false;     // the ball was seen at rest in the glove: the plate came before
+  bool stillFlying = false;  // the ball was still seen flying in the last frame looked at
+  bool faint = false;        // the ball at the end node is a few pixels: the end may lie further out
+  bool unseen = false;       // the end node's frame shows no ball at the node: timed from the node alone
 };
 
 struct FlightTiming {

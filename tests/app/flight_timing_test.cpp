@@ -181,3 +181,55 @@ TEST(FlightTiming, TheButtonPutsTheVideoBackOnTheFrameItShowed) {
     EXPECT_EQ(t.ws.m_bStepFailed, c.frame == 0) << c.frame;
   }
 }
+
+// A ball caught in the glove stays in sight there, still, for frames after the catch: the plate
+// is timed at the catch (and the glove's way before it), not when the ball goes out of sight.
+TEST(FlightTiming, ABallAtRestInTheGloveIsNotInFlight) {
+  // 30 fps: the ball flies 8 px a frame from frame index 5 to 20, is caught a quarter of a frame
+  // later at x = 162 and sits there until index 27; then the glove closes over it.
+  const auto ballAt = [](int i, float* x) {
+    if (i < 5 || i > 27) return false;
+    *x = i <= 20 ? 40.0f + 8.0f * float(i - 5) : 162.0f;
+    return true;
+  };
+  TempDir dir;
+  ClipFormat format;
+  format.fpsNumerator = 30, format.fpsDenominator = 1;
+  std::string error;
+  ASSERT_TRUE(WriteClip(dir.File("caught.avi"), format, 320, 240, 36,
+                        [&](int i, ImageBuffer& picture) {
+                          for (size_t k = 0; k < picture.bytes.size(); k += 3)
+                            picture.bytes[k] = 40, picture.bytes[k + 1] = 110, picture.bytes[k + 2] = 50;
+                          float x = 0;
+                          if (!ballAt(i, &x)) return;
+                          for (int y = 110; y <= 130; ++y)
+                            for (int c = int(x) - 6; c <= int(x) + 6; ++c)
+                              if (std::hypot(c + 0.5f - x, y + 0.5f - 120.0f) <= 4.5f) {
+                                uint8_t* p = picture.Pixel(c, y);
+                                p[0] = p[1] = p[2] = 245;
+                              }
+                        },
+                        &error))
+      << error;
+  TestWorkspace t;
+  t.ws.m_szVideoFile = dir.File("caught.avi");
+  ASSERT_EQ(OpenVideo(t.ws), S_OK);
+  // The nodes of the flight: presented frame i + 1 shows index i.
+  for (int i = 6; i <= 20; ++i) {
+    float x = 0;
+    ballAt(i, &x);
+    t.ws.tables.vtrNodeInformation.push_back({i - 6, float(i + 1), x, 120});
+  }
+  CmdTimeFlight(t.ws);
+  const FlightTiming& timing = t.ws.m_flightTiming;
+  ASSERT_TRUE(timing.valid);
+  ASSERT_TRUE(timing.fromClipFrames);
+  EXPECT_TRUE(timing.plate.caught);
+  // The catch at index 20.25, the plate the glove's way before it; the range holds the catch and
+  // ends before the ball is first seen at rest. (The vanishing ball would have put it at 27.5.)
+  EXPECT_LT(timing.plate.seconds, 20.5 / 30);
+  EXPECT_GT(timing.plate.seconds, 19.5 / 30);
+  EXPECT_LE(timing.plate.earliest, 20.25 / 30);
+  EXPECT_LE(timing.plate.latest, 21.0 / 30);
+  EXPECT_FALSE(timing.release.caught);
+}

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 #include "app/script.h"
@@ -289,4 +290,37 @@ TEST(FitToClip, TheSteadyLookFindsTheBallOfAShakenClip) {
       EXPECT_GT(steady.drift, 0.5 * shake) << shake << " " << seed;
       EXPECT_NE(steady.Summary().find("frames looked at, steadied)"), std::string::npos) << steady.Summary();
     }
+}
+
+// A clip filmed from behind the pitcher: a ball of under 5 px falling down the picture. The
+// element and the window's fill let a ball of 3 px through, and the marks point the flight's
+// way, so that Relate keeps its steps; a ball of the defaults' size keeps the defaults' filter.
+TEST(FitToClip, ASmallBallFallingDownThePictureGetsAFilterAndMarksThatKeepIt) {
+  TestWorkspace t;
+  t.ws.m_nWidth = 1280, t.ws.m_nHeight = 720;
+  struct Case {
+    const char* what;
+    double diameter, endY;
+    bool smallFilter;
+  } const cases[] = {
+      {"a small ball falling from behind the pitcher", 4.8, 320, true},
+      {"a ball of the defaults' size, flying across", 11, 390, false},
+  };
+  for (const Case& c : cases) {
+    FitReport r;
+    r.found = true;
+    r.diameter = c.diameter;
+    r.stepPerFrame = 4;
+    r.first = {12, 699, 380, c.diameter};
+    r.last = {26, 712, c.endY, c.diameter};
+    r.box = {699, 712, std::min(380.0, c.endY), std::max(380.0, c.endY)};
+    std::map<std::string, std::string> s;
+    for (const auto& [name, value] : SettingsForFlight(r, t.ws)) s[name] = value;
+    EXPECT_EQ(s.count("m_nSEWidth") == 1 && s["m_nSEWidth"] == "2" && s["m_nSEHeight"] == "2", c.smallFilter) << c.what;
+    EXPECT_EQ(s.count("m_fBallWindowRatio") == 1, c.smallFilter) << c.what;
+    // The feet's way from the pitcher's mark to the catcher's goes with the flight.
+    const double feetX = (std::stod(s["m_fCatcherMark.fLeft"]) - std::stod(s["m_fPitcherMark.fLeft"])) * 1280;
+    const double feetY = (std::stod(s["m_fCatcherMark.fBottom"]) - std::stod(s["m_fPitcherMark.fBottom"])) * 720;
+    EXPECT_GE(feetX * (r.last.x - r.first.x) + feetY * (r.last.y - r.first.y), 0) << c.what;
+  }
 }

@@ -131,8 +131,21 @@ TEST(FlightWarnings, AnEndNoFrameBoundsIsNamed) {
     const char* what;
     bool releaseCut, releaseUnbounded, plateCut, plateUnbounded;
     std::vector<std::string> warnings;
+    bool plateStillFlying = false, releaseUnseen = false, plateFaint = false;
   } const cases[] = {
+      {"the first node shows no ball", false, false, false, false,
+       {"The ball is not to be seen at the route's first node: the release's time is a guess and the speeds' range "
+        "is widened."},
+       false, true},
+      {"a ball of a few pixels at the plate", false, false, false, false,
+       {"The ball is only a few pixels across at the route's last node: the plate's time is less sure and the "
+        "speeds' range is widened."},
+       false, false, true},
       {"both ends bounded", false, false, false, false, {}},
+      {"the route stops short of the plate", false, false, false, true,
+       {"The ball is still in flight in every frame looked at beyond the route's last node: the route stops short of "
+        "the plate, so its time is a guess and the speeds' range is widened."},
+       true},
       {"the clip starts in flight", true, true, false, false,
        {"The ball is already in flight in the clip's first frame: the release is not in the clip, so its time is a "
         "guess and the speeds' range is widened."}},
@@ -153,6 +166,9 @@ TEST(FlightWarnings, AnEndNoFrameBoundsIsNamed) {
     timing.release.unbounded = c.releaseUnbounded;
     timing.plate.cutOff = c.plateCut;
     timing.plate.unbounded = c.plateUnbounded;
+    timing.plate.stillFlying = c.plateStillFlying;
+    timing.release.unseen = c.releaseUnseen;
+    timing.plate.faint = c.plateFaint;
     FlightFacts facts;
     facts.nodes = &f.nodes;
     facts.spline = &f.spline;

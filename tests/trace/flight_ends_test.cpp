@@ -169,3 +169,96 @@ TEST(FlightEnds, NodesNoClipCanHoldAreNotTimedAndTimeFlightWithoutAVideoKeepsToT
   // No 3D table, no speeds to show.
   EXPECT_FALSE(ReleaseAndPlateSpeeds(t.ws).valid);
 }
+
+TEST(FlightEnds, ABallWhoseColourTheCodecMixedIsAskedAgainWithALooserTest) {
+  // A ball of radius 4 before a brown glove, as a 4:2:0 codec leaves it: its colour planes,
+  // halved, take the glove's warmth, so R stands 40 above B.
+  const ImageBuffer reference = [] {
+    ImageBuffer image(64, 48);
+    for (size_t i = 0; i < image.bytes.size(); i += 3) image.bytes[i] = 120, image.bytes[i + 1] = 80, image.bytes[i + 2] = 50;
+    return image;
+  }();
+  SightTest test;
+  test.ballPixels = 50;
+  struct Case {
+    const char* what;
+    uint8_t red, green, blue;
+    Sight strict, allowingMixed;
+    bool looser;
+  } const cases[] = {
+      {"a white ball", 246, 246, 242, B, B, false},
+      {"a ball mixed with the glove", 248, 211, 208, C, B, true},
+      {"a tan patch of the glove's own colour", 190, 150, 110, C, C, false},
+  };
+  for (const Case& c : cases) {
+    ImageBuffer frame = reference;
+    Disc(frame, 30, 24, 4, c.red, c.green, c.blue);
+    EXPECT_EQ(SightAt(frame, reference, 30, 24, test), c.strict) << c.what;
+    bool looser = true;
+    EXPECT_EQ(SightAllowingMixedColour(frame, reference, 30, 24, test, &looser), c.allowingMixed) << c.what;
+    EXPECT_EQ(looser, c.looser) << c.what;
+  }
+}
+
+TEST(FlightEnds, TheFlightStopsWhereTheBallIsNoLongerInFlight) {
+  // The track moves 6 px a look (to the right towards the plate, to the left back to the
+  // release); seen[i] is where look i saw a blob of 40 pixels, or `few` at a look whose
+  // sight is empty.
+  struct Case {
+    const char* what;
+    bool atRelease;
+    std::vector<Sight> sights;
+    std::vector<CurvePoint> seen;
+    int few;
+    size_t stop;
+    bool caught;
+  } const cases[] = {
+      {"flying on to the plate", false, {B, B, B, E}, {{104, 50}, {110, 50}, {116, 50}, {0, 0}}, 0, 0, false},
+      {"at rest in the glove", false, {B, B, B, B}, {{104, 50}, {110, 50}, {116, 50}, {117.5f, 49}}, 0, 3, true},
+      {"at rest, the glove hiding most of it", false, {B, B, E}, {{104, 50}, {110, 50}, {111, 50}}, 12, 2, true},
+      {"gone, a few stray pixels left", false, {B, B, E}, {{104, 50}, {110, 50}, {111, 50}}, 3, 0, false},
+      {"the release, flying back along its steps", true, {B, B, B, E}, {{104, 50}, {98, 50}, {92, 50}, {0, 0}}, 0,
+       0, false},
+      {"the hand holding it, off the ball's steps", true, {B, B, B}, {{104, 50}, {98, 50}, {95, 56}}, 0, 2, false},
+      {"the hand, moving on at its own speed", true, {B, B, B}, {{104, 50}, {98, 50}, {84, 50}}, 0, 2, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<CurvePoint> track;
+    std::vector<BallBlob> blobs;
+    for (size_t i = 0; i < c.sights.size(); ++i) {
+      track.push_back({100 + (c.atRelease ? -6.0f : 6.0f) * float(i), 50});
+      blobs.push_back({c.sights[i] == E ? c.few : 40, c.seen[i]});
+    }
+    bool caught = true;
+    EXPECT_EQ(FlightStopsAt(c.sights, blobs, track, 40, c.atRelease, &caught), c.stop) << c.what;
+    EXPECT_EQ(caught, c.caught) << c.what;
+  }
+}
+
+TEST(FlightEnds, AnEndNodeWellUnderTheFlightsPaceIsNoNodeOfTheFlight) {
+  // Nodes every frame from frame 10, each step of the flight 10 px; steps[i] is the step into
+  // node i + 1.
+  struct Case {
+    const char* what;
+    std::vector<float> steps;
+    float firstFrame, lastFrame;
+  } const cases[] = {
+      {"a flight throughout", {10, 10, 10, 10, 10}, 10, 15},
+      {"a flight speeding up across the picture", {8, 9, 10, 11, 12}, 10, 15},
+      {"the ball still in the hand at the first node", {5, 10, 10, 10, 10}, 11, 15},
+      {"the ball at rest in the glove at the last node", {10, 10, 10, 10, 2}, 10, 14},
+      {"both", {4, 10, 10, 10, 10, 3}, 11, 15},
+      {"too few nodes to tell", {5, 10, 10}, 10, 13},
+  };
+  for (const Case& c : cases) {
+    std::vector<CandidateRecord> nodes = {{0, 10, 100, 50}};
+    for (float step : c.steps) {
+      const CandidateRecord& p = nodes.back();
+      nodes.push_back({p.ID + 1, p.Frame + 1, p.X + step, p.Y});
+    }
+    const std::vector<CandidateRecord> flight = NodesInFlight(nodes);
+    ASSERT_FALSE(flight.empty()) << c.what;
+    EXPECT_EQ(flight.front().Frame, c.firstFrame) << c.what;
+    EXPECT_EQ(flight.back().Frame, c.lastFrame) << c.what;
+  }
+}

@@ -129,3 +129,24 @@ TEST(MotionScale, ScalesTheRelationsAndTheRoutesPixelLimits) {
   for (const Turn& t : turns)
     EXPECT_EQ(Continues(p, {1, 1, 2, 1, t.vx, 0}, t.scale), t.continues) << t.what;
 }
+
+// The marks as a coach sets them on a clip filmed from behind the pitcher: the catcher's feet
+// stand higher in the picture than the pitcher's, and the ball falls from the hand towards the
+// glove. Its steps down the picture are the pitch; steps up it are not.
+TEST(Relate, FromBehindThePitcherTheBallsStepsDownThePictureAreThePitch) {
+  const PositionRect pitcher = {0.63f, 0.20f, 0.48f, 0.48f}, catcher = {0.47f, 0.40f, 0.56f, 0.56f};
+  struct Case {
+    const char* what;
+    float dx, dy;
+    bool kept;
+  } const cases[] = {
+      {"down and a little right, as the pitch goes", 1, -4, true},
+      {"straight down", 0, -4, true},
+      {"up towards the catcher's feet", 1, 4, false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<RelationRecord> r =
+        RelateCandidates({{0, 10, 700, 380}, {1, 11, 700 + c.dx, 380 + c.dy}}, pitcher, catcher, 1280, 720);
+    EXPECT_EQ(r.size(), c.kept ? 1u : 0u) << c.what;
+  }
+}

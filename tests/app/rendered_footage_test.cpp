@@ -1,0 +1,107 @@
+// `zelvaro analyze` with the defaults on rendered pitches with a physical truth: the development
+// set beside the project (../shared/clips/rendered) and the clips under tests/fixtures/rendered.
+// Each clip folder holds NAME.mp4 (or .mov) and NAME.<ext>.truth.json.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+
+#include "app/analyze.h"
+#include "support/fixtures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RenderedClip {
+  std::string name, video, truth;
+};
+
+std::vector<RenderedClip> RenderedClips() {
+  std::vector<RenderedClip> clips;
+  const fs::path source = ZELVARO_SOURCE_DIR;
+  for (const fs::path& root : {source / ".." / "shared" / "clips" / "rendered", source / "tests" / "fixtures" / "rendered"}) {
+    std::error_code error;
+    if (!fs::is_directory(root, error)) continue;
+    for (const fs::directory_entry& folder : fs::directory_iterator(root, error)) {
+      if (!folder.is_directory()) continue;
+      for (const char* ext : {".mp4", ".mov"}) {
+        const fs::path video = folder.path() / (folder.path().filename().string() + ext);
+        const fs::path truth = video.string() + ".truth.json";
+        if (fs::exists(video) && fs::exists(truth))
+          clips.push_back({folder.path().filename().string(), video.string(), truth.string()});
+      }
+    }
+  }
+  return clips;
+}
+
+QJsonObject ReadJson(const std::string& path) {
+  return QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(path))).object();
+}
+
+// `zelvaro analyze CLIP` with the defaults into dir: the exit code, and the summary.
+int AnalyseRendered(const RenderedClip& clip, const TempDir& dir, QJsonObject* summary) {
+  TestWorkspace t;
+  AnalyzeOptions options;
+  options.video = clip.video;
+  options.out = dir.File("out");
+  options.quiet = true;
+  const int code = Analyze(t.ws, t.ui, options);
+  *summary = ReadJson(dir.File("out/summary.json"));
+  return code;
+}
+
+}  // namespace
+
+// A coach must never get a confident wrong number: a clip reconstructed with the defaults
+// either has both speeds' ranges hold the truth or says in a warning why its ends are guesses.
+TEST(RenderedFootage, EverySpeedShownHasItsTruthInItsRangeOrAWarning) {
+  const std::vector<RenderedClip> clips = RenderedClips();
+  if (clips.empty()) GTEST_SKIP() << "no rendered clips beside the project (../shared/clips/rendered) or in tests/fixtures/rendered";
+  for (const RenderedClip& clip : clips) {
+    TempDir dir;
+    QJsonObject summary;
+    AnalyseRendered(clip, dir, &summary);
+    const QJsonObject truth = ReadJson(clip.truth);
+    if (summary["release_speed_mps"].isNull()) continue;  // no speed shown
+    const bool warned = !summary["warnings"].toArray().isEmpty();
+    for (const char* end : {"release", "plate"}) {
+      const double truthSpeed = truth[end].toObject()["speed_mps"].toDouble();
+      const QJsonArray range = summary[QString(end) + "_speed_mps_range"].toArray();
+      ASSERT_EQ(range.size(), 2) << clip.name;
+      const bool holds = range[0].toDouble() <= truthSpeed && truthSpeed <= range[1].toDouble();
+      EXPECT_TRUE(holds || warned) << clip.name << ": the " << end << " speed's range [" << range[0].toDouble()
+                                   << ", " << range[1].toDouble() << "] misses the truth " << truthSpeed
+                                   << " and no warning says so";
+    }
+  }
+}
+
+// The broadcast view's ends are the hand letting go of the ball and the ball reaching the
+// plate, not the white sleeve that follows it nor the ball at rest in the glove: the speeds
+// come within a few percent (they were 9 to 11 % off when a vanishing ball timed the plate).
+TEST(RenderedFootage, TheBroadcastViewsSpeedsComeNearTheTruth) {
+  int looked = 0;
+  for (const RenderedClip& clip : RenderedClips()) {
+    const QJsonObject truth = ReadJson(clip.truth);
+    if (truth["scene"].toString() != "broadcast") continue;
+    ++looked;
+    TempDir dir;
+    QJsonObject summary;
+    EXPECT_EQ(AnalyseRendered(clip, dir, &summary), 0) << clip.name;
+    for (const char* end : {"release", "plate"}) {
+      const double truthSpeed = truth[end].toObject()["speed_mps"].toDouble();
+      const double speed = summary[QString(end) + "_speed_mps"].toDouble();
+      EXPECT_LE(std::fabs(speed / truthSpeed - 1), 0.05) << clip.name << " " << end << ": " << speed << " against "
+                                                         << truthSpeed;
+    }
+  }
+  if (looked == 0) GTEST_SKIP() << "no rendered broadcast clips beside the project or in tests/fixtures/rendered";
+}
