@@ -205,6 +205,19 @@ struct FlightFacts {
   float releaseMetresPerSecond = NAN;
   const FlightTiming* timing = nullptr;  // the ends cut off by the clip are named
 };
+// What makes a flight doubtful, by kind: a caller tells the warnings apart by their code, never
+// by their words.
+enum class FlightWarningCode {
+  FewNodes, Gap, Gaps, TurnBack, TurnsBack, ImplausibleSpeed,
+  StartsInFirstFrame, EndsInLastFrame,  // the clip's ends cut the flight: no setting lifts these
+  ReleaseCutOff, PlateCutOff, ReleaseCovered, PlateCovered,
+};
+struct FlightWarning {
+  FlightWarningCode code;
+  std::string sentence;
+};
+std::vector<FlightWarning> FlightWarningsOf(const FlightFacts& facts);
+// Their sentences alone.
 std::vector<std::string> FlightWarnings(const FlightFacts& facts);
 
 inline constexpr int kFewestTrustedNodes = 6;

@@ -76,6 +76,7 @@ HRESULT AttachVideo(Workspace& ws, std::unique_ptr<MediaSource> media) {
   TakeFrameRate(ws, *media);
   ws.m_pMedia = std::move(media);
   ws.m_bVideoOpen = true;
+  ws.m_strOpenClip = ws.m_szVideoFile;
   ws.m_bResultDrawn = false;
   ws.m_cameraMotion.clear();
   ws.m_nWidth = width;
