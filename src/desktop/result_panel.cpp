@@ -46,6 +46,12 @@ bool IsAnalysisSetting(const ParameterInfo& p) {
 // "Search region, top edge" for m_fSearchRegion.fTop: the records' members have no label.
 std::string SettingName(const ParameterInfo& p) {
   if (!p.label.empty()) return std::string(p.label);
+  // The settings no control shows.
+  const struct {
+    std::string_view member, name;
+  } unlabelled[] = {{"m_fMotionScale", "Motion scale"}, {"m_nFrameStride", "Frame stride"}};
+  for (const auto& u : unlabelled)
+    if (p.name == u.member) return std::string(u.name);
   const struct {
     std::string_view prefix, name;
   } records[] = {{"m_fSearchRegion.", "Search region"}, {"m_fPitcherMark.", "Pitcher mark"},
@@ -84,6 +90,8 @@ std::vector<std::string> ChangedSettings(const Workspace& ws, SettingsOf whose) 
     const auto origin = ws.m_settingOrigins.find(std::string(p.name));
     const bool fitted = origin != ws.m_settingOrigins.end() && origin->second == "fitted";
     if ((whose == SettingsOf::Fit && !fitted) || (whose == SettingsOf::User && fitted)) continue;
+    // A stride the clip's rate derived is the clip's, not a setting.
+    if (p.name == "m_nFrameStride" && !fitted && !ws.m_bFrameStrideSet) continue;
     std::string now, before;
     if (!GetParameter(ws, p.name, &now) || !GetParameter(*defaults, p.name, &before) || now == before) continue;
     changed.push_back(SettingName(p) + " " + Shown(p, now) + " (default " + Shown(p, before) + ")");
@@ -140,10 +148,9 @@ ResultTexts ResultTextsOf(const Workspace& ws, RunOutcome outcome, int clipFrame
   if (fit.ran) {
     std::string line = fit.Line();
     line[0] = char(std::toupper(static_cast<unsigned char>(line[0])));
+    if (fit.changed && !fit.firstKept) line += "; these settings are this clip's alone";
     texts.facts.push_back(line + ".");
   }
-  const std::vector<std::string> fitted = ChangedSettings(ws, SettingsOf::Fit);
-  if (!fitted.empty()) texts.facts.push_back("Fitted to this clip, not kept for the next: " + Joined(fitted));
   const std::vector<std::string> users = ChangedSettings(ws, SettingsOf::User);
   if (!users.empty()) texts.facts.push_back("Settings that differ from the defaults: " + Joined(users) + " (yours, kept for the next clip)");
   return texts;

@@ -415,7 +415,8 @@ void CTrackingDlg::Run3DViewer(Workspace& ws) {
 }
 
 bool CTrackingDlg::PassTick(Workspace&) {
-  ShowGatheredBoxes();
+  // An analysis tells its failures once it has decided what they come to.
+  if (!analysing_) ShowGatheredBoxes();
   if (closeRequested_) return false;
   // The pace: 100 ms, during which the window paints and resizes but takes no input.
   PassInputFilter filter;

@@ -171,6 +171,7 @@ class CTrackingDlg : public QDialog, public Frontend {
   AnalysisReport lastReport_;  // of the last analysis, for the panel's line of what was fitted
   std::string runClip_;        // the clip lastRun_ is of
   bool choosingForRun_ = false;
+  bool analysing_ = false;  // the gathered failure boxes wait for the analysis's end
   uint64_t runsNoted_ = 0;     // every run noted shows its own panel, also one with the same tables
   const RunResult& CurrentRun() const;  // the open dialog is Automatic's: it asks about the result itself
   qint64 runStartedMs_ = 0;

@@ -100,7 +100,12 @@ void CTrackingDlg::AnalyzeInWindow(const std::string& video) {
   // The analysis the command line makes, with the window's pacing and its one question first.
   AnalysisOptions options;
   options.questions.askConfigure = true;
+  analysing_ = true;
   const AnalysisReport report = AnalyzeVideo(ws_, video, options);
+  analysing_ = false;
+  // A run the fit went on from: its missing path is no longer the news.
+  if (report.run.outcome == RunOutcome::Reconstructed)
+    std::erase_if(pendingBoxes_, [](const PendingBox& b) { return b.text.rfind("Error in spline vector!", 0) == 0; });
   if (report.run.outcome == RunOutcome::NotRun) return;
   lastReport_ = report;
   NoteRun(report.run);

@@ -101,7 +101,10 @@ HRESULT OpenVideo(Workspace& ws) {
   ws.m_bVideoOpen = false;
   ws.ui->RepaintWindow();
   // Settings fitted to another clip are not this one's.
-  if (!ws.m_strFittedClip.empty() && ws.m_strFittedClip != wFile) ForgetFittedSettings(ws);
+  if (!ws.m_strFittedClip.empty() && ws.m_strFittedClip != wFile) {
+    ForgetFittedSettings(ws);
+    ws.UpdateData(false);  // the controls show the defaults again, and are read back as such
+  }
   hr = AttachVideo(ws, std::move(media));
   if (FAILED(hr)) return ShowFailedCommand(ws, hr, "AttachVideo(pMedia)");
   return hr;

@@ -313,7 +313,8 @@ TEST_F(CoachWindow, AClipWithoutABallEndsInNoRouteFound) {
   ModalScript next;
   next.File(QString::fromStdString(SampleClip()));
   Click(1001);
-  EXPECT_TRUE(window().Results()->Text().startsWith("Open a clip and press Automatic"));
+  EXPECT_TRUE(window().Results()->Text().startsWith("Open a clip and press Automatic"))
+      << window().Results()->Text().toStdString();
 }
 
 TEST_F(CoachWindow, WithoutAVideoPlayAnalyzeContinuouslyAndExportSaySoOrDoNothing) {

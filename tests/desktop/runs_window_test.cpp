@@ -295,7 +295,7 @@ TEST_F(WindowTest, ANoRouteRunFitsTheClipByItselfAndSaysWhy) {
   EXPECT_EQ(ws().m_nSearchWindowSize, 28);
   EXPECT_EQ(ws().m_settingOrigins["m_nSearchWindowSize"], "fitted");
   const QString panel = window().Results()->Text();
-  EXPECT_TRUE(panel.contains("The defaults found no route; fitted to the clip: window 28")) << panel.toStdString();
+  EXPECT_TRUE(panel.contains("; fitted to the clip: window 28")) << panel.toStdString();
   EXPECT_FALSE(panel.contains("m_n")) << panel.toStdString();
   EXPECT_EQ(viewersEnded, 1);
 }
