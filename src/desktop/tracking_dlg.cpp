@@ -333,7 +333,8 @@ std::optional<std::string> CTrackingDlg::ChooseFileShown(const FileDialog& dialo
   connect(&chooser, &QFileDialog::filterSelected, &chooser,
           [&chooser, suffixFor](const QString& filter) { chooser.setDefaultSuffix(suffixFor(filter)); });
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
-  return chooser.selectedFiles().front().toStdString();
+  // A name typed over the file the dialog opened on comes after it in the selection.
+  return chooser.selectedFiles().back().toStdString();
 }
 
 void CTrackingDlg::ShowPicture(const ImageBuffer& buffer, int scale, int width, int height) {

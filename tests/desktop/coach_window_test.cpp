@@ -313,6 +313,8 @@ TEST_F(CoachWindow, AClipWithoutABallEndsInNoRouteFound) {
   ModalScript next;
   next.File(QString::fromStdString(SampleClip()));
   Click(1001);
+  EXPECT_TRUE(next.Done());
+  EXPECT_EQ(ws().m_szVideoFile, SampleClip());
   EXPECT_TRUE(window().Results()->Text().startsWith("Open a clip and press Automatic"))
       << window().Results()->Text().toStdString();
 }
