@@ -10,6 +10,7 @@
 #include "workspace/frame_times.h"
 #include "workspace/media.h"
 #include "workspace/parameters.h"
+#include "workspace/clip_clock.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void NoteFit(FitNote& note, const FitReport& report, std::string why) {
 
 // The clip frames a run's nodes stand for: runs at different strides compare by this.
 int FramesCovered(const RunResult& run, const Workspace& ws) {
-  return run.outcome == RunOutcome::Reconstructed ? run.nodes * std::max(1, ws.m_nFrameStride) : 0;
+  return run.outcome == RunOutcome::Reconstructed ? run.nodes * ClipClock(ws).Stride() : 0;
 }
 
 }  // namespace

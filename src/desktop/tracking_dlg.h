@@ -130,6 +130,8 @@ class CTrackingDlg : public QDialog, public Frontend {
   std::string OpenClip() const;
   // Asked before video replaces an unsaved result; true when it may.
   bool MayOpenOver(const std::string& video);
+  // The question before an unsaved result is lost (No is the default); true for Yes.
+  bool MayLoseResult(const char* question);
   // The analysis of video as `analyze` makes it, then the run's end as the window ends it.
   void AnalyzeInWindow(const std::string& video);
   void TellNoRoute(const AnalysisReport& report);

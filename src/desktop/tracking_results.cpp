@@ -84,11 +84,13 @@ void CTrackingDlg::RunAutomatic() {
 std::string CTrackingDlg::OpenClip() const { return ws_.m_bVideoOpen ? ws_.m_strOpenClip : std::string(); }
 
 bool CTrackingDlg::MayOpenOver(const std::string& video) {
-  if (!HasUnsavedResult()) return true;
-  QMessageBox box(QMessageBox::Question, kCaption,
-                  video == OpenClip() ? "Analyse the clip again? The analysis has not been saved."
-                                      : "Open another clip? The analysis has not been saved.",
-                  QMessageBox::Yes | QMessageBox::No, this);
+  // The same clip again is the user's own rerun: only another clip loses the result unasked.
+  if (!HasUnsavedResult() || video == OpenClip()) return true;
+  return MayLoseResult("Open another clip? The analysis has not been saved.");
+}
+
+bool CTrackingDlg::MayLoseResult(const char* question) {
+  QMessageBox box(QMessageBox::Question, kCaption, question, QMessageBox::Yes | QMessageBox::No, this);
   box.setObjectName("messagebox");
   box.setInformativeText("Save Results... in the File menu writes it to a folder first.");
   box.setDefaultButton(QMessageBox::No);
@@ -217,14 +219,7 @@ void CTrackingDlg::SaveResultsAsked() {
 }
 
 bool CTrackingDlg::ConfirmQuit() {
-  if (!HasUnsavedResult()) return true;
-  QMessageBox box(QMessageBox::Question, kCaption, "Quit Zelvaro? The analysis has not been saved.",
-                  QMessageBox::Yes | QMessageBox::No, this);
-  box.setObjectName("messagebox");
-  box.setInformativeText("Save Results... in the File menu writes it to a folder first.");
-  box.setDefaultButton(QMessageBox::No);
-  box.setEscapeButton(QMessageBox::No);
-  return box.exec() == QMessageBox::Yes;
+  return !HasUnsavedResult() || MayLoseResult("Quit Zelvaro? The analysis has not been saved.");
 }
 
 void CTrackingDlg::ShowGatheredBoxes() {

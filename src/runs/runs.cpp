@@ -10,6 +10,7 @@
 #include "trace/trace.h"
 #include "video/video.h"
 #include "workspace/commands.h"
+#include "workspace/clip_clock.h"
 
 namespace {
 
@@ -27,8 +28,7 @@ void SetCaption(Workspace& ws, std::string& caption, int button, const char* tex
 
 // The clip's presented frames as the container tells them (an estimate), 0 when unknown.
 int ExpectedFrames(const Workspace& ws) {
-  const int clipFrames = ws.m_pMedia ? ws.m_pMedia->FrameCountHint() : 0;
-  return clipFrames > 0 ? (clipFrames - 1) / std::max(1, ws.m_nFrameStride) + 1 : 0;
+  return ClipClock(ws).PresentedFrames(ws.m_pMedia ? ws.m_pMedia->FrameCountHint() : 0);
 }
 
 // One pass: a step, a repaint and the picture, then the front end's pacing and input. False
