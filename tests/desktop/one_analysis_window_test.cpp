@@ -19,6 +19,7 @@
 #include "desktop/result_panel.h"
 #include "desktop/window_fixture.h"
 #include "trace/sample_truth.h"
+#include "trace/trace.h"
 #include "video/clip_writer.h"
 #include "video/sample.h"
 #include "workspace/parameters.h"
@@ -260,4 +261,27 @@ TEST_F(OneAnalysis, SaveResultsLeavesNothingOfAnotherClip) {
       QJsonDocument::fromJson(QByteArray::fromStdString(ReadFile(folder + "/summary.json"))).object();
   EXPECT_EQ(summary["result"].toString(), "no route found");
   EXPECT_EQ(summary["video"].toString().toStdString(), empty);
+}
+
+// The panel's flight time is the one the speeds come from; a flight timed far too short gives a
+// speed no pitcher throws, which the panel does not give as the pitch's speed.
+TEST_F(OneAnalysis, ThePanelTellsTheTimedFlightAndDistrustsASpeedNoPitcherThrows) {
+  RunAutomatic(SampleClip());
+  ASSERT_EQ(window().StatusText(0), "Completed");
+  const FlightSpeeds timed = ReleaseAndPlateSpeeds(ws());
+  ASSERT_TRUE(timed.valid);
+  const QString panel = window().Results()->Text();
+  EXPECT_TRUE(panel.contains("Flight time: " + QString::number(timed.flightSeconds, 'f', 3) + " s"))
+      << panel.toStdString();
+
+  // The plate reached in a third of the time: three times the speed.
+  FlightTiming& t = ws().m_flightTiming;
+  ASSERT_TRUE(t.valid);
+  for (double* s : {&t.plate.seconds, &t.plate.earliest, &t.plate.latest})
+    *s = t.release.seconds + (*s - t.release.seconds) / 3;
+  const ResultTexts texts = ResultTextsOf(ws(), RunOutcome::Reconstructed, 0);
+  EXPECT_EQ(texts.headline, "The speed could not be trusted: no pitcher throws it.");
+  bool told = false;
+  for (const std::string& w : texts.warnings) told |= w.find("lies outside the 40 to 110 mph a pitcher throws") != std::string::npos;
+  EXPECT_TRUE(told);
 }
