@@ -16,9 +16,9 @@
 #include "app/analyze.h"
 #include "app/cli.h"
 #include "app/headless.h"
-#include "app/output_folder.h"
+#include "results/output_folder.h"
 #include "app/progress.h"
-#include "app/save_results.h"
+#include "results/save_results.h"
 #include "runs/runs.h"
 #include "trace/trace.h"
 #include "workspace/media.h"
@@ -165,23 +165,28 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
   auto clear = [&] {
     if (cleared) return;
     cleared = true;
-    if (!folder.Clear(&clearError)) ui.escAtTick = ui.ticks + 1;  // the run ends at its next frame
+    folder.Clear(&clearError);
   };
 
-  // The run itself: the file as if dropped on the window, No to both questions, no pacing.
-  // The boxes are the window's way of telling; the command line tells in one line instead.
+  // The analysis itself: no question, no pacing. The boxes are the window's way of telling;
+  // the command line tells in one line instead.
   ui.echoMessages = options.verbose;
   ui.echoQuestions = false;
-  ui.answers = {BoxAnswer::No, BoxAnswer::No};
-  ui.onProgress = [&](const PassProgress& p) {
+  AnalysisOptions analysis;
+  analysis.fit.when = options.fit;
+  // Nothing here shows the frames after the trajectory: the fine-tune pass need not decode them.
+  analysis.passes.endPastTrajectory = true;
+  analysis.passes.fromKeptFrames = true;
+  AnalysisCallbacks callbacks;
+  callbacks.progress = [&](const PassProgress& p) {
     clear();
     if (progress) progress(p);
   };
-  // Nothing here shows the frames after the trajectory: the fine-tune pass need not decode them.
-  ws.m_bFineTuneEndsPastTrajectory = true;
-  ws.m_bLaterPassesFromKeptFrames = true;
-  clip.run = RunWithFit(ws, ui, options, &clip.fitted);
-  ui.onProgress = nullptr;
+  // A folder that could not be cleared ends the run at its next frame.
+  callbacks.abort = [&] { return !clearError.empty(); };
+  const AnalysisReport report = AnalyzeVideo(ws, options.video, analysis, callbacks);
+  clip.run = report.run;
+  clip.fitted = report.fit.Line();
   clip.frames = clip.run.frames;
   if (clip.run.outcome == RunOutcome::CouldNotOpen) {
     clip.error = "cannot open the video " + options.video + ": " + clip.run.error;
@@ -193,9 +198,7 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
     return clip;
   }
 
-  // The frames' own clock, for a clip whose frames do not come at one rate.
-  if (ws.m_pMedia) KeepFrameTimes(ws, ws.m_pMedia->FrameTimes());
-  if (clip.run.outcome == RunOutcome::Reconstructed) clip.run.flightMs = FlightMilliseconds(ws);
+  if (clip.run.outcome == RunOutcome::Reconstructed) clip.run.flightMs = report.flightMs;
 
   AnalysisSummary summary;
   summary.video = options.video;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/analyze.h"
-#include "app/output_folder.h"
+#include "results/output_folder.h"
 
 struct BatchOptions {
   std::vector<std::string> clips;  // in the order given: the tables' rows follow it

@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "app/cli.h"
-#include "app/output_folder.h"
+#include "results/output_folder.h"
 #include "app/pitch_tables.h"
 #include "app/shard.h"
 #include "workspace/files.h"

@@ -7,6 +7,7 @@
 
 #include "app/cli.h"
 #include "app/help.h"
+#include "desktop/gui.h"
 
 namespace {
 

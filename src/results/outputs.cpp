@@ -12,10 +12,11 @@
 #include <future>
 #include <mutex>
 
-#include "app/analyze.h"
-#include "app/report_page.h"
-#include "app/save_results.h"
-#include "app/trajectory_plot.h"
+#include "analysis/analysis.h"
+#include "results/outputs.h"
+#include "results/report_page.h"
+#include "results/save_results.h"
+#include "results/trajectory_plot.h"
 #include "detect/stabilize.h"
 #include "trace/trace.h"
 #include "workspace/commands.h"
@@ -136,53 +137,6 @@ std::vector<std::string> AnalysisOutputNames() {
   for (const char* name : {"trajectory.png", "3d_coordinate.csv", "report.html", "summary.json"})
     names.push_back(name);
   return names;
-}
-
-namespace {
-
-// A clip of varying rate: the flight's seconds between the spline's ends by the frames' own
-// time stamps; NaN for any other clip, whose time base is its rate.
-double VariableRateFlightSeconds(const Workspace& ws) {
-  const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
-  if (!ws.m_bVariableFrameRate || spline.size() < 2) return NAN;
-  return FrameTimeSeconds(ws, spline.back().Frame) - FrameTimeSeconds(ws, spline.front().Frame);
-}
-
-}  // namespace
-
-int FlightMilliseconds(const Workspace& ws) {
-  if (ws.tables.vtr3DCoordinate.empty()) return 0;
-  const double seconds = VariableRateFlightSeconds(ws);
-  return std::isfinite(seconds) ? int(std::lround(seconds * 1000)) : ws.tables.vtr3DCoordinate.back().mSec;
-}
-
-int FlightDoubts(const Workspace& ws, int clipFrames) {
-  int doubts = 0;
-  // A flight cut off by the clip's own ends stays so whatever the settings.
-  for (const std::string& w : AnalysisWarnings(ws, clipFrames))
-    doubts += w.rfind("The flight starts in", 0) != 0 && w.rfind("The flight ends in", 0) != 0;
-  return doubts;
-}
-
-std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
-  // The clip's timing first: it makes every time and speed doubtful, found or not.
-  std::vector<std::string> clipTiming;
-  if (!ws.m_strFrameRateWarning.empty()) clipTiming.push_back(ws.m_strFrameRateWarning);
-  if (const std::string vfr = VariableRateWarning(ws); !vfr.empty()) clipTiming.push_back(vfr);
-  if (ws.tables.vtr3DCoordinate.empty()) return clipTiming;
-  FlightFacts facts;
-  facts.nodes = &ws.tables.vtrNodeInformation;
-  facts.spline = &ws.tables.vtrSplineCoordinate;
-  facts.pitcher = ws.m_fPitcherMark;
-  facts.catcher = ws.m_fCatcherMark;
-  facts.clipFrames = clipFrames;
-  const FlightTiming timing = CurrentFlightTiming(ws);
-  facts.timing = &timing;
-  const FlightSpeeds speeds = ReleaseAndPlateSpeeds(ws);
-  if (speeds.valid) facts.releaseMetresPerSecond = speeds.release;
-  std::vector<std::string> warnings = FlightWarnings(facts);
-  warnings.insert(warnings.begin(), clipTiming.begin(), clipTiming.end());
-  return warnings;
 }
 
 std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {

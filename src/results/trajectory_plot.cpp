@@ -1,4 +1,4 @@
-#include "app/trajectory_plot.h"
+#include "results/trajectory_plot.h"
 
 #include <QtCore/QBuffer>
 #include <QtGui/QFont>

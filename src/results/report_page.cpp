@@ -1,4 +1,4 @@
-#include "app/report_page.h"
+#include "results/report_page.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDateTime>
