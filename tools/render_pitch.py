@@ -74,6 +74,8 @@ def parse_args(argv):
     p.add_argument("--white-behind", action="store_true",
                    help="a batter in white stands behind the release point in the picture")
     p.add_argument("--keep-frames", action="store_true")
+    p.add_argument("--flat-ball", action="store_true",
+                   help="a self-lit ball of even brightness, to check the projection against the pixels")
     p.add_argument("--frames-only", type=str, default=None, help="render only these frames, e.g. 1,14")
     return p.parse_args(argv)
 
@@ -738,6 +740,14 @@ def main():
     mitt_mat = material("mitt", (0.30, 0.15, 0.06), 0.55)
     bat_mat = material("bat", (0.55, 0.38, 0.2), 0.4)
     ball_mat = material("ball", (0.88, 0.87, 0.83), 0.45)
+    if args.flat_ball:
+        ball_mat = bpy.data.materials.new("flat_ball")
+        ball_mat.use_nodes = True
+        nt = ball_mat.node_tree
+        em = nt.nodes.new("ShaderNodeEmission")
+        em.inputs["Color"].default_value = (1.0, 0.0, 1.0, 1.0)
+        em.inputs["Strength"].default_value = 3.0
+        nt.links.new(em.outputs[0], nt.nodes["Material Output"].inputs["Surface"])
 
     # the throwing arm turns about an axis across the throw; the hand reaches the release point at the release
     shoulder = release + Vector((-0.30, -0.40, -0.38))
