@@ -547,9 +547,9 @@ def build_umpire(coll, dark, skin, x):
     return parts
 
 
-def build_batter(coll, uniform, helmet, skin, bat_mat, x_box, bunt, bunt_z):
+def build_batter(coll, uniform, helmet, skin, bat_mat, x_box, bunt, bunt_z, bunt_y=0.0):
     side = 1 if x_box > 0 else -1
-    base = Vector((x_box, PLATE_FRONT_Y + 0.25, 0))
+    base = Vector((x_box, PLATE_FRONT_Y - 0.45 if bunt else PLATE_FRONT_Y + 0.25, 0))
     parts = []
     hips = base + Vector((0, 0, 0.95))
     chest = base + Vector((-side * 0.05, -0.05, 1.35))
@@ -560,9 +560,10 @@ def build_batter(coll, uniform, helmet, skin, bat_mat, x_box, bunt, bunt_z):
     for dy in (-0.3, 0.3):
         parts.append(add_limb("b_leg", hips + Vector((0, dy * 0.4, 0)), base + Vector((0, dy, 0.05)), 0.08, uniform, coll))
     if bunt:
-        # squared to bunt: the bat held level over the front of the plate
-        hands = Vector((side * 0.35, PLATE_FRONT_Y - 0.35, bunt_z))
-        tip = Vector((-side * 0.45, PLATE_FRONT_Y - 0.45, bunt_z + 0.03))
+        # squared round at the front of the box, the bat held level well in front of the plate and just
+        # under the pitch: the ball clears it, and its later, lower positions are seen behind it
+        hands = Vector((side * 0.35, bunt_y, bunt_z))
+        tip = Vector((-side * 0.45, bunt_y - 0.05, bunt_z + 0.01))
         parts.append(add_limb("b_arm1", chest + Vector((side * 0.0, -0.15, 0)), hands, 0.045, uniform, coll))
         parts.append(add_limb("b_arm2", chest + Vector((-side * 0.1, -0.15, 0)), hands.lerp(tip, 0.35), 0.045, uniform, coll))
         parts.append(add_limb("b_bat", hands + (hands - tip).normalized() * 0.12, tip, 0.033, bat_mat, coll))
@@ -778,12 +779,12 @@ def main():
         b_uniform = grey
         if args.white_behind:
             b_uniform = white
+        bunt_y = PLATE_FRONT_Y - 0.95
+        bunt_z = 0.0
         if args.hide == "batter":
-            bunt_z = float(sample(track, t_plate - 0.012)[0].z) + 0.075
-        else:
-            bunt_z = 0.0
+            bunt_z = float(crossing(track, bunt_y)[1].z) - (RADIUS + 0.033 + 0.006)
         batter_parts = build_batter(coll, b_uniform, navy, skin, bat_mat, side * bx,
-                                    args.hide == "batter", bunt_z)
+                                    args.hide == "batter", bunt_z, bunt_y)
     # a white batter behind the release point in the picture (placed after the camera is known)
 
     cam, cam_info, f_px = place_camera(args, scene, W, H, rng)
