@@ -920,7 +920,11 @@ def main():
             first_after = (f - 2) / fps <= t_end
             entry["ball"] = None
             if first_after:
-                entry["ball_in_glove"] = {"x": round(x, 3), "y": round(y, 3), "r_px": round(r_px_at(g), 3)}
+                ball.hide_render = True
+                seen = 0 <= x < W and 0 <= y < H and visible_at(t, g)
+                ball.hide_render = False
+                entry["ball_in_glove"] = {"x": round(x, 3), "y": round(y, 3), "r_px": round(r_px_at(g), 3),
+                                          "visible": bool(seen)}
             else:
                 entry["ball_in_hand_or_glove"] = {"x": round(x, 3), "y": round(y, 3)}
         per_frame.append(entry)
