@@ -31,8 +31,10 @@ def luma(buf, width, col, row):
     return 0.299 * r + 0.587 * g + 0.114 * b, max(r, g, b) - min(r, g, b)
 
 
-def find_blob(buf, width, height, x, y, r_px):
-    """The ball's centroid near program point (x, y), in program coordinates, or None."""
+def find_blob(buf, width, height, x, y, r_px, magenta=False):
+    """The ball's centroid near program point (x, y), in program coordinates, or None.
+
+    magenta: the ball of a --flat-ball render, a colour nothing else in the scene has."""
     col0, row0 = int(x), int(height - y)
     half = int(max(5, 2 * r_px + 4))
     c_lo, c_hi = max(0, col0 - half), min(width - 1, col0 + half)
@@ -48,6 +50,12 @@ def find_blob(buf, width, height, x, y, r_px):
     lit = {}
     for r in range(r_lo, r_hi + 1):
         for c in range(c_lo, c_hi + 1):
+            if magenta:
+                i = (r * width + c) * 3
+                w = min(buf[i], buf[i + 2]) - buf[i + 1]
+                if w > 30:
+                    lit[(c, r)] = w
+                continue
             lum, sat = luma(buf, width, c, r)
             if lum - bg > 14 and sat < 80:
                 lit[(c, r)] = lum - bg
@@ -96,7 +104,8 @@ def main():
     ap.add_argument("--frames", default=None, help="comma-separated frames (1 = first); default every visible one")
     ap.add_argument("--overlay", default=None, help="folder for PNGs with the truth marked")
     ap.add_argument("--image", default=None,
-                    help="check this PNG (a single rendered frame) instead of the video; give its frame with --frames")
+                    help="check this PNG, a frame rendered with --flat-ball (a magenta ball), instead of the video; "
+                         "give its frame with --frames")
     ap.add_argument("--tolerance", type=float, default=1.5, help="px the blob may sit from the truth")
     args = ap.parse_args()
     truth = json.load(open(args.video + ".truth.json"))
@@ -118,7 +127,7 @@ def main():
         e = entries[f]
         spot = e["ball"] or e.get("ball_in_glove") or e.get("ball_in_hand_or_glove")
         r_px = (e["ball"] or {}).get("r_px", 3.0)
-        blob = find_blob(frames[f - 1], W, H, spot["x"], spot["y"], r_px)
+        blob = find_blob(frames[f - 1], W, H, spot["x"], spot["y"], r_px, magenta=bool(args.image))
         marks = [((spot["x"], spot["y"]), "truth")]
         if blob:
             dx, dy = blob[0] - spot["x"], blob[1] - spot["y"]

@@ -67,6 +67,9 @@ def parse_args(argv):
     p.add_argument("--zoom", type=float, default=1.0, help="bullpen phone zoom: 1, 2 or 3")
     p.add_argument("--light", choices=["day", "evening"], default="day")
     p.add_argument("--samples", type=int, default=16)
+    p.add_argument("--animated-noise", action="store_true",
+                   help="a fresh path-tracing noise pattern every frame (larger files); by default the pattern "
+                        "stays put where the picture does")
     p.add_argument("--hide", choices=["none", "glove", "batter"], default="none",
                    help="glove: the glove closes over the caught ball; batter: a bunt stance, bat over the plate")
     p.add_argument("--glove-moves", action="store_true", help="the catcher's glove travels to the catch and recoils")
@@ -75,7 +78,7 @@ def parse_args(argv):
                    help="a batter in white stands behind the release point in the picture")
     p.add_argument("--keep-frames", action="store_true")
     p.add_argument("--flat-ball", action="store_true",
-                   help="a self-lit ball of even brightness, to check the projection against the pixels")
+                   help="a self-lit magenta ball of even brightness, to check the projection against the pixels")
     p.add_argument("--frames-only", type=str, default=None, help="render only these frames, e.g. 1,14")
     return p.parse_args(argv)
 
@@ -670,7 +673,7 @@ def main():
     scene.cycles.glossy_bounces = 1
     scene.cycles.transparent_max_bounces = 2
     scene.cycles.seed = args.seed
-    scene.cycles.use_animated_seed = True
+    scene.cycles.use_animated_seed = args.animated_noise
     scene.cycles.sample_clamp_indirect = 2.0
     scene.render.resolution_x = W
     scene.render.resolution_y = H
@@ -993,6 +996,7 @@ def main():
         "criteria": {"min_coverage": 0.8, "match_px": match_px},
         "variety": variety,
         "renderer": {"engine": "Cycles (CPU)", "samples": args.samples, "seed": args.seed,
+                     "animated_noise": args.animated_noise,
                      "blender": bpy.app.version_string},
     }
 
