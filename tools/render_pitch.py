@@ -38,6 +38,14 @@ MOUND_CENTRE_Y = 0.46
 MOUND_RADIUS = 2.74
 MOUND_HEIGHT = 0.254
 
+# day: a high white sun; evening: a low orange one, long shadows, a dimmer sky
+LIGHTS = {
+    "day": {"sun_elevation_deg": (48, 62), "sun_azimuth_deg": (-150, -110), "sun": 4.5,
+            "sun_colour": (1.0, 0.97, 0.92), "sky_light": 0.35, "sky_seen": 1.6, "turbidity": 2.5, "exposure": 0.0},
+    "evening": {"sun_elevation_deg": (8, 13), "sun_azimuth_deg": (-160, -120), "sun": 2.2,
+                "sun_colour": (1.0, 0.62, 0.35), "sky_light": 0.25, "sky_seen": 1.0, "turbidity": 5.0, "exposure": 0.4},
+}
+
 
 # ---------------------------------------------------------------- options
 
@@ -710,22 +718,15 @@ def main():
     world.node_tree.links.new(mixs.outputs[0], out.inputs["Surface"])
 
     sun_data = bpy.data.lights.new("sun", "SUN")
-    if args.light == "day":
-        elev, azim = math.radians(rng.uniform(48, 62)), math.radians(rng.uniform(-150, -110))
-        sun_data.energy = 4.5
-        sun_data.color = (1.0, 0.97, 0.92)
-        bg.inputs["Strength"].default_value = 0.35
-        bg_cam.inputs["Strength"].default_value = 1.6
-        sky.turbidity = 2.5
-        scene.view_settings.exposure = 0.0
-    else:
-        elev, azim = math.radians(rng.uniform(8, 13)), math.radians(rng.uniform(-160, -120))
-        sun_data.energy = 2.2
-        sun_data.color = (1.0, 0.62, 0.35)
-        bg.inputs["Strength"].default_value = 0.25
-        bg_cam.inputs["Strength"].default_value = 1.0
-        sky.turbidity = 5.0
-        scene.view_settings.exposure = 0.4
+    light = LIGHTS[args.light]
+    elev = math.radians(rng.uniform(*light["sun_elevation_deg"]))
+    azim = math.radians(rng.uniform(*light["sun_azimuth_deg"]))
+    sun_data.energy = light["sun"]
+    sun_data.color = light["sun_colour"]
+    bg.inputs["Strength"].default_value = light["sky_light"]
+    bg_cam.inputs["Strength"].default_value = light["sky_seen"]
+    sky.turbidity = light["turbidity"]
+    scene.view_settings.exposure = light["exposure"]
     sun_data.angle = math.radians(0.53)
     sun = bpy.data.objects.new("sun", sun_data)
     coll.objects.link(sun)
