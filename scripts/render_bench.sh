@@ -19,7 +19,7 @@ BLENDER="${BLENDER:-blender}"
 CLIPS=(
   "own_bc30|--view broadcast --rate 29.97 --shutter 0.002 --speed 41.0 --spin 2350 --target 0.15,0.85 --release 0.48,1.50,1.85 --cam-back 120 --cam-side -5 --cam-height 7.5 --f-px 16500 --lead 0.25 --seed 11 --samples 12 --animated-noise"
   "own_bp30|--view bullpen --rate 30 --shutter 0.004 --speed 34.5 --spin 2100 --spin-tilt 20 --target=-0.12,0.62 --release 0.38,1.30,1.72 --cam-back 6.5 --cam-side 0.6 --lead 0.22 --seed 12 --samples 12"
-  "own_bp240|--view bullpen --rate 240 --shutter 0.0005 --speed 38.5 --spin 2300 --target 0.05,0.90 --cam-back 5.2 --cam-side 1.0 --cam-height 1.45 --lead 0.15 --tail 0.08 --container mov --seed 13 --samples 10 --animated-noise"
+  "own_bp240|--view bullpen --rate 240 --shutter 0.0005 --speed 38.5 --spin 2300 --target 0.05,0.90 --cam-back 5.2 --cam-side 1.0 --cam-height 1.45 --lead 0.15 --tail 0.08 --container mov --seed 13 --samples 10"
   "own_bc60|--view broadcast --rate 59.94 --shutter 0.001 --speed 35.0 --spin 2000 --spin-tilt 40 --target=-0.20,0.70 --release 0.36,1.35,1.70 --cam-back 112 --cam-side 6 --cam-height 6.0 --f-px 15300 --lead 0.18 --seed 14 --samples 12"
   "own_bc30_eve_glove|--view broadcast --rate 29.97 --size 1920x1080 --light evening --hide glove --shutter 0.008 --speed 38.0 --target 0.10,0.95 --cam-back 118 --cam-side -3 --cam-height 7 --f-px 16200 --lead 0.22 --seed 21 --samples 12"
   "own_bc60_batter|--view broadcast --rate 59.94 --hide batter --glove-moves --shutter 0.002 --speed 39.0 --target 0.12,0.80 --cam-back 124 --cam-side 4 --cam-height 8 --f-px 17600 --lead 0.20 --seed 22 --samples 12"
