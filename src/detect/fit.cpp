@@ -138,6 +138,7 @@ std::string FitReport::Summary() const {
   if (changed("m_bStabilize")) parts.push_back("stabilised");
   if (changed("m_nSEWidth")) parts.push_back("element " + value("m_nSEWidth") + " x " + value("m_nSEHeight"));
   if (changed("m_fBallWindowRatio")) parts.push_back("ball fills " + value("m_fBallWindowRatio") + " of the window");
+  if (changed("m_bFindMovingBright")) parts.push_back("moving bright pixels marked");
   std::string text;
   for (const std::string& p : parts) text += (text.empty() ? "" : ", ") + p;
   if (text.empty()) text = "nothing to change";
@@ -313,6 +314,9 @@ std::vector<std::pair<std::string, std::string>> SettingsForFlight(const FitRepo
     out.emplace_back("m_nSEHeight", "2");
   }
   if (small && !SetByUser(ws, "m_fBallWindowRatio")) out.emplace_back("m_fBallWindowRatio", "0.05");
+  // Such a ball keeps few white pixels after compression, and over the pale stands none new:
+  // the analysis also marks what brightened since the frame before.
+  if (small && !SetByUser(ws, "m_bFindMovingBright")) out.emplace_back("m_bFindMovingBright", "1");
   return out;
 }
 
