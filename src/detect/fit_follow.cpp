@@ -108,7 +108,8 @@ std::vector<BallSighting2D> FollowFlight(const std::vector<GreyPatch>& looks, st
   const auto follow = [&](int sign) {
     std::vector<BallSighting2D> found;
     BallSighting2D last = sign > 0 ? run.back() : run.front();
-    Pace pace = sign > 0 ? PaceOf(run[run.size() - 2], run.back()) : PaceOf(run[1], run.front());
+    // The pace is forward in time either way.
+    Pace pace = sign > 0 ? PaceOf(run[run.size() - 2], run.back()) : PaceOf(run.front(), run[1]);
     long at = lookAt(last.frame);
     if (at < 0) return found;
     int missed = 0;
