@@ -1,5 +1,5 @@
 #!/bin/sh
-# The README's pictures of the configuration sheet over frame 21 of the built-in sample clip
+# The user guide's pictures of the configuration sheet over frame 21 of the built-in sample clip
 # (docs/configure_position.png, docs/configure_baseball.png), made on a private Xvfb display by
 # the window test that opens the sheet over the clip.
 set -eu

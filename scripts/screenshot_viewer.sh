@@ -1,5 +1,5 @@
 #!/bin/sh
-# The README's picture of the 3D view: a pitch replayed in the window at 1600 x 1000 from the
+# The user guide's picture of the 3D view: a pitch replayed in the window at 1600 x 1000 from the
 # right-handed hitter's view, made on a private Xvfb display by the window's test of that view.
 set -eu
 cd "$(dirname "$0")/.."

@@ -4,7 +4,7 @@ set -eu
 PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev libqt6opengl6-dev
   libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libassimp-dev
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri fonts-dejavu-core locales
-  zlib1g-dev"
+  zlib1g-dev slurm-wlm munge"
 # Where the reason is not plain from the name:
 # - zlib1g-dev: assimp's CMake package names libz.so among its link libraries, but libassimp-dev
 #   does not depend on it (nothing pulls it in with --no-install-recommends);
@@ -12,6 +12,8 @@ PACKAGES="build-essential cmake ninja-build pkg-config qt6-base-dev libqt6opengl
 # - fonts-dejavu-core: the viewer's "DejaVu Sans", and a font for the labels of trajectory.png;
 # - locales: localedef and the de_DE source, for the test of tables written under a locale with a
 #   decimal comma.
+# - slurm-wlm, munge: the test of a season on a real Slurm (tests/cluster/slurm_test.sh starts
+#   its own munged, slurmctld and slurmd, and is skipped without them).
 # scripts/fresh_check.sh proves the list on a minimal Debian 12 root.
 missing=""
 for p in $PACKAGES; do

@@ -1,16 +1,18 @@
 # Fails when a file of src/FOLDER includes a header of an engine folder or a front end that is
-# not FOLDER itself or one of BELOW (the folders under it, separated by commas); on success
-# touches STAMP.
+# not FOLDER itself or one of BELOW (the folders under it, separated by commas), unless the
+# header is one of ALLOWED (single headers, "desktop/gui.h"); on success touches STAMP.
 cmake_minimum_required(VERSION 3.24)
 string(REPLACE "," ";" BELOW "${BELOW}")
-set(tops workspace video detect viewer trace config runs app desktop)
+string(REPLACE "," ";" ALLOWED "${ALLOWED}")
+set(tops workspace video detect viewer trace config runs analysis results app desktop)
 file(GLOB files ${SOURCE}/${FOLDER}/*.cpp ${SOURCE}/${FOLDER}/*.h)
 set(faults)
 foreach(file ${files})
   file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[a-z_]+/")
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([a-z_]+)/.*" "\\1" top "${line}")
-    if(top IN_LIST tops AND NOT top STREQUAL FOLDER AND NOT top IN_LIST BELOW)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    if(top IN_LIST tops AND NOT top STREQUAL FOLDER AND NOT top IN_LIST BELOW AND NOT header IN_LIST ALLOWED)
       get_filename_component(name ${file} NAME)
       string(STRIP "${line}" line)
       list(APPEND faults "src/${FOLDER}/${name}: ${line}")

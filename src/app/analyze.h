@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "analysis/analysis.h"
+#include "results/outputs.h"
 #include "runs/runs.h"
 #include "trace/trace.h"
 #include "workspace/workspace.h"
@@ -19,9 +21,10 @@ struct AnalyzeOptions {
   std::vector<std::pair<std::string, std::string>> sets;
   bool quiet = false;
   bool verbose = false;  // the failure boxes too
-  // When the settings are fitted to the clip: only when the first run finds no route or a
-  // doubtful flight (then it runs again), before the first run, or never.
-  enum class Fit { WhenNeeded, First, Never } fit = Fit::WhenNeeded;
+  bool json = false;     // summary.json's text on stdout instead of the result line
+  // When the settings are fitted to the clip (the analysis's FitWhen).
+  using Fit = FitWhen;
+  Fit fit = Fit::WhenNeeded;
 };
 
 // --fit and --no-fit into options.fit; false for any other word.
@@ -52,54 +55,22 @@ struct ClipAnalysis {
 // What an analysis that ran out of memory came to: code 1, "out of memory".
 ClipAnalysis OutOfMemory();
 
-// The automatic run of options.video with the fit as options.fit asks: the defaults first, and
-// where they find no route or a doubtful flight the settings fitted to the clip and a second
-// run (the first run's flight made again when the second is no better). fitted receives the
-// fit's one line ("" when it did not run).
-RunResult RunWithFit(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options, std::string* fitted);
-
 // The analysis of options.video into options.out without a word on stderr (the boxes go to
 // ui's stream when it echoes them); progress, when given, receives each step's numbers.
 ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
                          const std::function<void(const PassProgress&)>& progress = nullptr);
 
-// AnalyzeClip with its progress (unless quiet) and its messages on stderr: 0, 3 or 1.
+// The line a person reads at the end of an analysis, without a line break: the speeds with
+// their range, the flight's time, the frames with the ball and the results folder; or that no
+// route was found and what to try; or what went wrong.
+std::string ResultLine(const ClipAnalysis& clip, const std::string& video, const std::string& folder,
+                       AnalyzeOptions::Fit fit);
+
+// AnalyzeClip with its progress (unless quiet) and its messages on stderr, and its result line
+// (or with json, summary.json's text) on stdout: 0, 3 or 1.
 int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options);
 
 // SIGINT, SIGTERM and SIGHUP remove the temporaries being written, then end the process as the
 // signal would.
 void EndCleanlyOnSignals();
 
-// The plot's application object (Qt's offscreen platform) with its fonts, made once for the
-// process; the first plot makes it, and a batch makes it before its jobs start.
-void PreparePlotting();
-
-// The files an analysis writes into its folder, summary.json last.
-std::vector<std::string> AnalysisOutputNames();
-
-struct AnalysisSummary {
-  std::string video;
-  int frames = 0;
-  double seconds = 0;
-  std::vector<std::string> warnings;
-};
-
-// The eight tables, the four slots as bitmaps, trajectory.png, 3d_coordinate.csv and, last,
-// summary.json, each through a temporary of its own, in that order; the first that fails
-// stops the writing and is named in error.
-bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSummary* summary,
-                          std::string* error);
-
-// The flight's milliseconds in the clip's time base (for a clip of varying rate, its frames'
-// own time stamps); 0 without a flight.
-int FlightMilliseconds(const Workspace& ws);
-
-// The warnings about the reconstruction that other settings might lift (too few nodes, gaps, a
-// turn back, a speed no pitcher throws; not a flight cut off by the clip's ends).
-int FlightDoubts(const Workspace& ws, int clipFrames);
-
-// What makes this reconstruction doubtful (nothing when there is none).
-std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames);
-
-// summary.json's text: UTF-8 JSON whatever bytes the video's name holds.
-std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary);

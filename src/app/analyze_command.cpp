@@ -3,10 +3,12 @@
 
 #include <signal.h>
 
+#include <charconv>
 #include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <new>
 #include <system_error>
@@ -14,10 +16,11 @@
 #include "app/analyze.h"
 #include "app/cli.h"
 #include "app/headless.h"
-#include "app/output_folder.h"
+#include "results/output_folder.h"
 #include "app/progress.h"
-#include "app/save_results.h"
+#include "results/save_results.h"
 #include "runs/runs.h"
+#include "trace/trace.h"
 #include "workspace/media.h"
 #include "workspace/files.h"
 #include "workspace/frame_times.h"
@@ -28,7 +31,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kUsage[] =
-    "usage: zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]\n";
+    "usage: zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--json] [--verbose]\n";
 
 int BadUsage(const std::string& why) {
   std::cerr << "zelvaro: " << why << '\n' << kUsage;
@@ -69,6 +72,8 @@ int AnalyzeCommand(int argc, char** argv) {
       options.quiet = true;
     } else if (arg == "--verbose") {
       options.verbose = true;
+    } else if (arg == "--json") {
+      options.json = true;
     } else if (arg == "--out" || arg == "--set") {
       if (i + 1 >= argc) return BadUsage(arg + " needs a value");
       const std::string value = argv[++i];
@@ -160,23 +165,28 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
   auto clear = [&] {
     if (cleared) return;
     cleared = true;
-    if (!folder.Clear(&clearError)) ui.escAtTick = ui.ticks + 1;  // the run ends at its next frame
+    folder.Clear(&clearError);
   };
 
-  // The run itself: the file as if dropped on the window, No to both questions, no pacing.
-  // The boxes are the window's way of telling; the command line tells in one line instead.
+  // The analysis itself: no question, no pacing. The boxes are the window's way of telling;
+  // the command line tells in one line instead.
   ui.echoMessages = options.verbose;
   ui.echoQuestions = false;
-  ui.answers = {BoxAnswer::No, BoxAnswer::No};
-  ui.onProgress = [&](const PassProgress& p) {
+  AnalysisOptions analysis;
+  analysis.fit.when = options.fit;
+  // Nothing here shows the frames after the trajectory: the fine-tune pass need not decode them.
+  analysis.passes.endPastTrajectory = true;
+  analysis.passes.fromKeptFrames = true;
+  AnalysisCallbacks callbacks;
+  callbacks.progress = [&](const PassProgress& p) {
     clear();
     if (progress) progress(p);
   };
-  // Nothing here shows the frames after the trajectory: the fine-tune pass need not decode them.
-  ws.m_bFineTuneEndsPastTrajectory = true;
-  ws.m_bLaterPassesFromKeptFrames = true;
-  clip.run = RunWithFit(ws, ui, options, &clip.fitted);
-  ui.onProgress = nullptr;
+  // A folder that could not be cleared ends the run at its next frame.
+  callbacks.abort = [&] { return !clearError.empty(); };
+  const AnalysisReport report = AnalyzeVideo(ws, options.video, analysis, callbacks);
+  clip.run = report.run;
+  clip.fitted = report.fit.Line();
   clip.frames = clip.run.frames;
   if (clip.run.outcome == RunOutcome::CouldNotOpen) {
     clip.error = "cannot open the video " + options.video + ": " + clip.run.error;
@@ -188,9 +198,7 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
     return clip;
   }
 
-  // The frames' own clock, for a clip whose frames do not come at one rate.
-  if (ws.m_pMedia) KeepFrameTimes(ws, ws.m_pMedia->FrameTimes());
-  if (clip.run.outcome == RunOutcome::Reconstructed) clip.run.flightMs = FlightMilliseconds(ws);
+  if (clip.run.outcome == RunOutcome::Reconstructed) clip.run.flightMs = report.flightMs;
 
   AnalysisSummary summary;
   summary.video = options.video;
@@ -232,6 +240,67 @@ ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptio
   }
 }
 
+namespace {
+
+// A figure to so many decimals, the same in every locale.
+std::string Decimal(double v, int decimals = 1) {
+  char text[64];
+  const auto end = std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, decimals).ptr;
+  return std::string(text, end);
+}
+
+std::string Mph(float metresPerSecond) { return Decimal(metresPerSecond * kMphPerMetrePerSecond); }
+
+// "79.3 mph (74.3–84.9)"; a range without a high end (the shortest flight takes no time) is
+// "74.3 or more".
+std::string SpeedWithRange(float speed, float low, float high) {
+  const std::string range = std::isfinite(high) ? Mph(low) + "\u2013" + Mph(high) : Mph(low) + " or more";
+  return Mph(speed) + " mph (" + range + ")";
+}
+
+// The path as a shell takes it back: quoted when it holds anything beyond the plain characters.
+std::string ShellWord(const std::string& path) {
+  if (!path.empty() && path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._/+,:@%=-") ==
+                           std::string::npos)
+    return path;
+  std::string quoted = "'";
+  for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string AsFolder(const std::string& folder) {
+  return !folder.empty() && folder.back() == '/' ? folder : folder + "/";
+}
+
+}  // namespace
+
+std::string ResultLine(const ClipAnalysis& clip, const std::string& video, const std::string& folder,
+                       AnalyzeOptions::Fit fit) {
+  if (clip.code == 1) return "not analysed: " + clip.error;
+  const std::string results = "results in " + AsFolder(folder);
+  if (clip.code == 3) {
+    std::string line = "No route found: the ball could not be followed through the clip; " + results + ". Try ";
+    if (fit == AnalyzeOptions::Fit::Never) line += "it without --no-fit (the settings are then fitted to the clip), or ";
+    return line + "zelvaro gui " + ShellWord(video) +
+           " and Configure: place the search region over the ball's path and the marks on the pitcher and the "
+           "catcher, and set the ball's size (or the same with --set; see zelvaro analyze --help).";
+  }
+  const FlightSpeeds& s = clip.speeds;
+  std::string line;
+  if (s.valid) {
+    line = "Release " + SpeedWithRange(s.release, s.releaseLow, s.releaseHigh) + ", plate " + Mph(s.plate) +
+           " mph; flight " + Decimal(s.flightSeconds, 2) + " s";
+  } else {
+    line = "A flight was found, but its speed cannot be told from it";
+  }
+  const RunResult& run = clip.run;
+  if (run.nodes > 0) {
+    const int span = int(std::lround(run.lastFrame - run.firstFrame)) + 1;
+    line += "; ball in " + std::to_string(run.nodes) + " of " + std::to_string(std::max(span, run.nodes)) + " frames";
+  }
+  return line + "; " + results;
+}
+
 int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) {
   const uint32_t started = timeGetTime();
   PassProgressLine line(stderr, isatty(fileno(stderr)) == 1, started);
@@ -245,9 +314,13 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
     return 1;
   }
   for (const std::string& warning : clip.warnings) std::cerr << "zelvaro: warning: " << warning << '\n';
-  if (clip.code == 3) {
-    std::cerr << "zelvaro: no route found: the ball could not be followed through the clip "
-                 "(the tables are in " << options.out << ")\n";
+  if (options.json) {
+    // The summary as written: what a script reads from the folder later says the same.
+    std::ifstream summary(fs::path(options.out) / "summary.json", std::ios::binary);
+    std::cout << summary.rdbuf();
+  } else {
+    std::cout << ResultLine(clip, options.video, options.out, options.fit) << '\n';
   }
+  std::cout.flush();
   return clip.code;
 }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/analyze.h"
-#include "app/output_folder.h"
+#include "results/output_folder.h"
 
 struct BatchOptions {
   std::vector<std::string> clips;  // in the order given: the tables' rows follow it
@@ -18,6 +18,9 @@ struct BatchOptions {
   bool quiet = false;
   bool verbose = false;
   AnalyzeOptions::Fit fit = AnalyzeOptions::Fit::WhenNeeded;
+  // Each clip's folder, when given (a shard's clips keep the folders the whole list gives
+  // them); else AssignOutputFolders(clips, out).
+  std::vector<std::string> folders;
 };
 
 // One clip's row of pitches.csv and pitches.json.
@@ -78,11 +81,13 @@ std::string RowResult(const ClipAnalysis& analysis);
 int BatchExitCode(const std::vector<PitchRow>& rows);
 
 // Runs the batch: every clip on a job of its own workspace, progress on err (unless quiet),
-// the rows in the given order. The two tables are written by the caller; finished, when given,
-// receives the rows of the clips finished so far (in the given order) as clips finish (at
-// most four times a second), one call at a time.
+// each clip's result line on results (when given) as it finishes, the rows in the given order.
+// The two tables are written by the caller; finished, when given, receives the rows of the
+// clips finished so far (in the given order) as clips finish (at most four times a second),
+// one call at a time.
 std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
-                               const std::function<void(const std::vector<PitchRow>&)>& finished = nullptr);
+                               const std::function<void(const std::vector<PitchRow>&)>& finished = nullptr,
+                               FILE* results = nullptr);
 
 // The batch's --out folder: made when it is missing and locked while the batch runs (a second
 // batch or analysis into it is refused). Its earlier tables are removed at once, so that the

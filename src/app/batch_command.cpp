@@ -1,4 +1,5 @@
-// `zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]`.
+// `zelvaro batch CLIP... [--list FILE] [--out DIR] [--shard K/N] [--jobs N] [--set NAME=VALUE]... [--fit|--no-fit]
+// [--quiet] [--verbose]`.
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include "app/batch.h"
 #include "app/cli.h"
 #include "app/headless.h"
+#include "app/shard.h"
 #include "workspace/files.h"
 
 namespace fs = std::filesystem;
@@ -18,7 +20,8 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kUsage[] =
-    "usage: zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]\n";
+    "usage: zelvaro batch CLIP... [--list FILE] [--out DIR] [--shard K/N] [--jobs N] [--set NAME=VALUE]...\n"
+    "                     [--fit|--no-fit] [--quiet] [--verbose]\n";
 
 int BadUsage(const std::string& why) {
   std::cerr << "zelvaro: batch: " << why << '\n' << kUsage;
@@ -54,6 +57,7 @@ bool MakeBatchFolder(const std::string& folder, std::string* error) {
 
 int BatchCommand(int argc, char** argv) {
   BatchOptions options;
+  Shard shard;  // count 0: the whole list
   bool optionsEnded = false;  // after "--" every word is a clip, also one that starts with '-'
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -66,12 +70,16 @@ int BatchCommand(int argc, char** argv) {
       options.quiet = true;
     } else if (arg == "--verbose") {
       options.verbose = true;
-    } else if (arg == "--out" || arg == "--set" || arg == "--jobs") {
+    } else if (arg == "--out" || arg == "--set" || arg == "--jobs" || arg == "--list" || arg == "--shard") {
       if (i + 1 >= argc) return BadUsage(arg + " needs a value");
       const std::string value = argv[++i];
       std::string error;
       if (arg == "--out") {
         options.out = value;
+      } else if (arg == "--list") {
+        if (!ReadClipList(value, &options.clips, &error)) return BadUsage(error);
+      } else if (arg == "--shard") {
+        if (!ParseShard(value, &shard, &error)) return BadUsage(error);
       } else if (arg == "--jobs") {
         if (!ParseJobs(value, &options.jobs)) return BadUsage("--jobs takes a number from 1 to 1024, not " + value);
       } else if (!ParseSetOption(value, &options.sets, &error)) {
@@ -98,12 +106,24 @@ int BatchCommand(int argc, char** argv) {
   // a clip that the batch's outputs would replace.
   std::string error;
   BatchFolder folder;
-  if (!MakeBatchFolder(options.out, &error) || !folder.Take(options.out, &error)) {
+  // A shard runs its part of the list beside the season's other tasks and keeps a table of its own.
+  ShardFolder shardFolder;
+  BatchOptions whole;
+  if (shard.count > 0) whole = options;
+  if (!MakeBatchFolder(options.out, &error) ||
+      !(shard.count > 0 ? shardFolder.Take(whole, shard, &options, &error) : folder.Take(options.out, &error))) {
     std::cerr << "zelvaro: batch: cannot use the output folder " << options.out << ": " << error << '\n';
     return 1;
   }
-  if (!CheckInputsAgainstOutputs(options.clips, AssignOutputFolders(options.clips, options.out), options.out,
-                                 &error)) {
+  auto writeTables = [&](const std::vector<PitchRow>& rows, std::string* why) {
+    return shard.count > 0 ? shardFolder.WriteTables(rows, why) : folder.WriteTables(rows, why);
+  };
+  const std::string table =
+      shard.count > 0 ? shardFolder.CsvPath() : (fs::path(options.out) / "pitches.csv").string();
+  if (!CheckInputsAgainstOutputs(options.clips,
+                                 options.folders.empty() ? AssignOutputFolders(options.clips, options.out)
+                                                         : options.folders,
+                                 options.out, &error)) {
     std::cerr << "zelvaro: batch: " << error << '\n';
     return 1;
   }
@@ -114,11 +134,11 @@ int BatchCommand(int argc, char** argv) {
   const std::vector<PitchRow> rows = RunBatch(options, stderr, [&](const std::vector<PitchRow>& finished) {
     // One that fails leaves the one before, which still agrees; the last write tells.
     std::string why;
-    folder.WriteTables(finished, &why);
-  });
+    writeTables(finished, &why);
+  }, stdout);
   int code = BatchExitCode(rows);
   // The last word is the whole table's: written once more, now that every clip is in it.
-  const bool tables = folder.WriteTables(rows, &error);
+  const bool tables = writeTables(rows, &error);
   if (!tables) {
     std::cerr << "zelvaro: batch: " << error << '\n';
     code = 1;
@@ -134,7 +154,7 @@ int BatchCommand(int argc, char** argv) {
                  rows.size(), reconstructed, noRoute, failed,
                  failed ? " (their folders hold nothing of them)" : "");
     if (tables)
-      std::fprintf(stderr, "the table is %s\n", (fs::path(options.out) / "pitches.csv").c_str());
+      std::fprintf(stderr, "the table is %s\n", table.c_str());
     else
       std::fprintf(stderr, "the tables were not written (%s)\n", error.c_str());
   }

@@ -27,13 +27,25 @@ struct JobState {
 
 class BatchProgress {
  public:
-  BatchProgress(const BatchOptions& options, std::vector<JobState>& jobs, FILE* err)
-      : options_(options), jobs_(jobs), err_(err), live_(err && isatty(fileno(err)) == 1), started_(timeGetTime()) {}
+  BatchProgress(const BatchOptions& options, std::vector<JobState>& jobs, FILE* err, FILE* results)
+      : options_(options),
+        jobs_(jobs),
+        err_(err),
+        results_(results),
+        live_(err && isatty(fileno(err)) == 1),
+        started_(timeGetTime()) {}
 
-  // A clip ended: in a log, one line for it.
-  void Finished(const std::string& clip, const ClipAnalysis& analysis, const std::string& boxes) {
+  // A clip ended: its result line, and in a log one line of progress for it.
+  void Finished(const std::string& clip, const std::string& folder, const ClipAnalysis& analysis,
+                const std::string& boxes) {
     std::lock_guard<std::mutex> lock(mutex_);
     ++done_;
+    if (results_) {
+      // The live line, on the same terminal, makes room first.
+      Clear();
+      std::fprintf(results_, "%s: %s\n", clip.c_str(), ResultLine(analysis, clip, folder, options_.fit).c_str());
+      std::fflush(results_);
+    }
     if (!err_) return;
     if (!boxes.empty()) {
       Clear();
@@ -118,6 +130,7 @@ class BatchProgress {
   const BatchOptions& options_;
   std::vector<JobState>& jobs_;
   FILE* err_;
+  FILE* results_;
   bool live_;
   uint32_t started_;
   std::mutex mutex_;
@@ -158,8 +171,9 @@ ClipAnalysis AnalyzeOne(const BatchOptions& options, const std::string& clip, co
 }  // namespace
 
 std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
-                               const std::function<void(const std::vector<PitchRow>&)>& finished) {
-  const std::vector<std::string> folders = AssignOutputFolders(options.clips, options.out);
+                               const std::function<void(const std::vector<PitchRow>&)>& finished, FILE* results) {
+  const std::vector<std::string> folders =
+      options.folders.empty() ? AssignOutputFolders(options.clips, options.out) : options.folders;
   std::vector<PitchRow> rows(options.clips.size());
   for (size_t i = 0; i < rows.size(); ++i) {
     rows[i].file = options.clips[i];
@@ -173,7 +187,7 @@ std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
   PreparePlotting();
 
   std::vector<JobState> states(size_t(share.jobs));
-  BatchProgress progress(options, states, err);
+  BatchProgress progress(options, states, err, results);
   std::vector<char> done(rows.size(), 0);
   std::mutex finishedMutex;
   auto lastTold = std::chrono::steady_clock::now() - std::chrono::seconds(1);
@@ -209,7 +223,7 @@ std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
       }
       state.clip.store(-1);
       clipFinished(i);
-      progress.Finished(rows[i].file, rows[i].analysis, boxes);
+      progress.Finished(rows[i].file, rows[i].folder, rows[i].analysis, boxes);
     }
     std::lock_guard<std::mutex> lock(doneMutex);
     --running;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/batch.h"
+#include "app/pitch_tables.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +92,10 @@ Field NodeFrame(const PitchRow& r, float RunResult::*frame) {
   return FiguresOf(a).analysed && a.run.nodes > 0 ? Figure(a.run.*frame) : "";
 }
 Field FlightMs(const PitchRow& r) { return FiguresOf(r.analysis).found ? std::to_string(r.analysis.run.flightMs) : ""; }
+// The timed flight's moments in seconds from the clip's first frame, and their difference.
+Field Moment(const PitchRow& r, double FlightSpeeds::*seconds) {
+  return FiguresOf(r.analysis).speeds ? Figure(r.analysis.speeds.*seconds) : "";
+}
 Field Speed(const PitchRow& r, float FlightSpeeds::*speed) {
   return FiguresOf(r.analysis).speeds ? Figure(r.analysis.speeds.*speed * kMph) : "";
 }
@@ -110,7 +115,12 @@ const Column kColumns[] = {
     {"nodes", Form::Number, Nodes},
     {"first_frame", Form::Number, [](const PitchRow& r) { return NodeFrame(r, &RunResult::firstFrame); }},
     {"last_frame", Form::Number, [](const PitchRow& r) { return NodeFrame(r, &RunResult::lastFrame); }},
+    // The tracked nodes' span under its old name and its own; the flight, release to plate.
     {"flight_ms", Form::Number, FlightMs},
+    {"tracked_ms", Form::Number, FlightMs},
+    {"release_seconds", Form::Number, [](const PitchRow& r) { return Moment(r, &FlightSpeeds::releaseSeconds); }},
+    {"plate_seconds", Form::Number, [](const PitchRow& r) { return Moment(r, &FlightSpeeds::plateSeconds); }},
+    {"flight_seconds", Form::Number, [](const PitchRow& r) { return Moment(r, &FlightSpeeds::flightSeconds); }},
     {"release_speed_mph", Form::Number, [](const PitchRow& r) { return Speed(r, &FlightSpeeds::release); }},
     {"release_speed_mph_low", Form::RangeLow, [](const PitchRow& r) { return Speed(r, &FlightSpeeds::releaseLow); }},
     {"release_speed_mph_high", Form::RangeHigh, [](const PitchRow& r) { return Speed(r, &FlightSpeeds::releaseHigh); }},
@@ -202,26 +212,52 @@ int BatchExitCode(const std::vector<PitchRow>& rows) {
   return code;
 }
 
-std::string PitchesCsv(const std::vector<PitchRow>& rows) {
+std::vector<std::string> PitchesCsvColumns() {
+  std::vector<std::string> names;
+  for (const Column& column : kColumns) names.push_back(column.name);
+  return names;
+}
+
+std::vector<std::string> PitchesCsvFields(const PitchRow& row) {
+  std::vector<std::string> fields;
+  for (const Column& column : kColumns) fields.push_back(CsvText(column, row));
+  return fields;
+}
+
+QJsonObject PitchesJsonObject(const PitchRow& row) {
+  QJsonObject o;
+  for (const Column& column : kColumns) AddJsonMember(column, row, o);
+  return o;
+}
+
+std::string PitchesCsvOfFields(const std::vector<std::vector<std::string>>& rows) {
   std::string csv;
-  for (const Column& column : kColumns) csv += (csv.empty() ? "" : ",") + std::string(column.name);
+  for (const std::string& name : PitchesCsvColumns()) csv += (csv.empty() ? "" : ",") + name;
   csv += "\r\n";
-  for (const PitchRow& row : rows) {
+  for (const std::vector<std::string>& fields : rows) {
     std::string line;
-    for (const Column& column : kColumns) line += (line.empty() ? "" : ",") + CsvField(CsvText(column, row));
+    for (size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + CsvField(fields[i]);
     csv += line + "\r\n";
   }
   return csv;
 }
 
-std::string PitchesJson(const std::vector<PitchRow>& rows) {
+std::string PitchesJsonOfObjects(const std::vector<QJsonObject>& rows) {
   QJsonArray clips;
-  for (const PitchRow& row : rows) {
-    QJsonObject o;
-    for (const Column& column : kColumns) AddJsonMember(column, row, o);
-    clips.append(o);
-  }
+  for (const QJsonObject& o : rows) clips.append(o);
   QJsonObject top;
   top["clips"] = clips;
   return QJsonDocument(top).toJson(QJsonDocument::Indented).toStdString();
+}
+
+std::string PitchesCsv(const std::vector<PitchRow>& rows) {
+  std::vector<std::vector<std::string>> fields;
+  for (const PitchRow& row : rows) fields.push_back(PitchesCsvFields(row));
+  return PitchesCsvOfFields(fields);
+}
+
+std::string PitchesJson(const std::vector<PitchRow>& rows) {
+  std::vector<QJsonObject> objects;
+  for (const PitchRow& row : rows) objects.push_back(PitchesJsonObject(row));
+  return PitchesJsonOfObjects(objects);
 }

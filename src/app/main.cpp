@@ -7,6 +7,7 @@
 
 #include "app/cli.h"
 #include "app/help.h"
+#include "desktop/gui.h"
 
 namespace {
 
@@ -47,9 +48,13 @@ const Subcommand kSubcommands[] = {
      "  --hand-covers-ball  the hand over the ball for a 29.97th of a second after the release\n"
      "  --                the end of the options: the next word is OUT.avi, even one starting with -\n",
      false, SampleCommand},
-    {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]",
+    {"analyze", "zelvaro analyze VIDEO [--out DIR] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--json] [--verbose]",
      "Analyses one pitch: both passes, the spline, the 3D flight and the result picture, and\n"
-     "writes the tables, bitmaps, trajectory.png and summary.json into DIR.\n"
+     "writes the tables, bitmaps, trajectory.png, report.html and summary.json into DIR.\n"
+     "The speed is the last line on standard output, for example\n"
+     "  Release 79.3 mph (74.3\u201384.9), plate 72.6 mph; flight 0.50 s; ball in 14 of 14 frames; results in s.zelvaro/\n"
+     "(or, without a route, what to try); in DIR/report.html, a page to open, print or send; and in\n"
+     "DIR/summary.json as release_speed_mph and plate_speed_mph (m/s and the ranges beside them).\n"
      "  --out DIR         the output folder (default: <video stem>.zelvaro beside the video):\n"
      "                    a new or empty one, or one Zelvaro wrote before (it holds .zelvaro-output);\n"
      "                    only the outputs are replaced there, and only once the video has opened\n"
@@ -57,24 +62,39 @@ const Subcommand kSubcommands[] = {
      "  --fit             fit the settings to the clip first (Fit to Clip; a value set stays)\n"
      "  --no-fit          never fit: without it, a run that finds no route or a doubtful\n"
      "                    flight fits the settings to the clip, says so and runs again\n"
-     "  --quiet           no progress on stderr\n"
+     "  --quiet           no progress on stderr (stdout keeps the result line)\n"
+     "  --json            summary.json's text on stdout instead of the result line\n"
      "  --verbose         also the window's failure boxes, as the window would show them\n"
      "  --                the end of the options: the next word is the video, even one starting with -\n"
      "Exit codes: 0 reconstructed, 3 no route found, 1 the video could not be read, an output\n"
      "not written or the memory ran out, 2 bad usage.\n",
      true, AnalyzeCommand},
-    {"batch", "zelvaro batch CLIP... [--out DIR] [--jobs N] [--set NAME=VALUE]... [--fit|--no-fit] [--quiet] [--verbose]",
+    {"batch", "zelvaro batch CLIP... [--list FILE] [--out DIR] [--shard K/N] [--jobs N] [--set NAME=VALUE]... "
+              "[--fit|--no-fit] [--quiet] [--verbose]",
      "Analyses many pitches, several at once, each exactly as analyze would, into\n"
      "DIR/<clip stem>.zelvaro/ (a second clip of the same stem gets <stem>-2.zelvaro, and so on,\n"
      "in the order given), and writes DIR/pitches.csv and DIR/pitches.json with one row per clip.\n"
+     "Each clip's result line (as analyze prints it, after the clip's name) goes to stdout as the\n"
+     "clip finishes; progress goes to stderr.\n"
+     "  --list FILE       the clips of FILE too, one path a line, where --list stands among the\n"
+     "                    clips (LF or CR LF line ends; empty lines, lines of blanks and lines\n"
+     "                    starting with # are skipped; every other byte, blanks and non-UTF-8\n"
+     "                    bytes too, is the path's)\n"
      "  --out DIR         the folder of the clips' folders and the two tables (default: .)\n"
+     "  --shard K/N       one task of a season on a cluster: of the clips (the whole list, the\n"
+     "                    same on every task) analyse every N-th from the K-th on (0 <= K < N)\n"
+     "                    into the folders a batch of the whole list gives them, and write this\n"
+     "                    shard's table as DIR/shards/K-of-N.csv and .json, not DIR/pitches.*;\n"
+     "                    the N tasks run at once into one DIR, a second task of one shard is\n"
+     "                    refused, and a task run again redoes its shard alone. Then `zelvaro\n"
+     "                    collect DIR` (docs/cluster.md)\n"
      "  --jobs N          clips analysed at once (default: one per core); never more than the\n"
      "                    memory takes: four fifths of MemAvailable (/proc/meminfo) over about\n"
      "                    16 MB + 32 bytes a pixel of the largest clip's frame a clip (280 MB at\n"
      "                    3840 x 2160), and within an address-space limit (ulimit -v) when set\n"
      "  --set NAME=VALUE  a parameter for every clip, as below; may be repeated\n"
      "  --fit, --no-fit   as for analyze, for every clip\n"
-     "  --quiet           no progress on stderr\n"
+     "  --quiet           no progress on stderr (the result lines stay on stdout)\n"
      "  --verbose         also each clip's failure boxes\n"
      "  --                the end of the options: every word after it is a clip, even one starting with -\n"
      "Exit codes: 0 every clip reconstructed, 3 some had no route, 1 some could not be read or\n"
@@ -82,6 +102,16 @@ const Subcommand kSubcommands[] = {
      "The two tables are replaced as the clips finish: at any moment they hold a row for each\n"
      "finished clip, which agrees with its folder. A clip that fails leaves nothing in its folder.\n",
      true, BatchCommand},
+    {"collect", "zelvaro collect DIR [--quiet]",
+     "Writes DIR/pitches.csv and DIR/pitches.json of a season whose shards ran into DIR\n"
+     "(zelvaro batch ... --out DIR --shard K/N, one task a shard): the rows of every shard's\n"
+     "table in the order of the list, byte for byte what one zelvaro batch of the whole list\n"
+     "writes. When a shard's table is missing, incomplete or not as zelvaro wrote it, nothing is\n"
+     "written: it names each such shard, why, and its clips that have no row, and the shards to\n"
+     "run again. A table that is not Zelvaro's under either name is never replaced.\n"
+     "Exit codes: 0 the tables written, 1 the season is not whole or a file could not be read\n"
+     "or written (DIR is locked by a task of it still running), 2 bad usage.\n",
+     false, CollectCommand},
 };
 
 int Usage(std::ostream& out, int code) {

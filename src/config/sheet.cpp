@@ -70,8 +70,9 @@ int ConfigureSheet::CopyToWorkspace(Workspace& ws, const std::array<std::string,
 }
 
 bool ConfigureSheet::FitToClip(Workspace& ws, std::string* summary) {
-  FitReport report = MeasureClip(ws);
-  if (report.found) SelectFitSettings(ws, report);
+  // The same look as the analysis's fit: with the camera's shake measured, a shaken clip
+  // looked at steady and stabilised.
+  FitReport report = MeasureFit(ws);
   *summary = report.Summary();
   if (!report.found) return false;
   // What the pages hold now, with the user's drags, takes the fitted members.

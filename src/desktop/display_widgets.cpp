@@ -57,8 +57,17 @@ QSize AspectHolder::sizeHint() const { return minimum_; }
 
 void AspectHolder::resizeEvent(QResizeEvent*) { Place(); }
 
+void AspectHolder::SetBelow(QWidget* below) {
+  below_ = below;
+  below_->setParent(this);
+  setMinimumSize(minimum_ + QSize(0, below_->sizeHint().height()));
+  Place();
+}
+
 void AspectHolder::Place() {
-  const QSize room = size().expandedTo(QSize(1, 1));
+  const int belowHeight = below_ ? below_->sizeHint().height() : 0;
+  const QSize room = (size() - QSize(0, belowHeight)).expandedTo(QSize(1, 1));
   const QSize fitted = aspect_.scaled(room, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
   child_->setGeometry((room.width() - fitted.width()) / 2, 0, fitted.width(), fitted.height());
+  if (below_) below_->setGeometry(child_->x(), fitted.height(), fitted.width(), belowHeight);
 }

@@ -31,13 +31,15 @@ class PictureWidget : public QWidget {
   QImage image_;
 };
 
-// The room a picture of a fixed aspect grows in: its one child takes the largest rectangle of
-// that aspect the room holds, centred, and never less than the minimum it was given.
+// The room a picture of a fixed aspect grows in: its child takes the largest rectangle of that
+// aspect the room holds, centred, and never less than the minimum it was given.
 class AspectHolder : public QWidget {
   Q_OBJECT
  public:
   AspectHolder(QWidget* child, QSize minimum, QWidget* parent);
   void SetAspect(int width, int height);
+  // A widget kept right under the child, as wide as it (the video screen's timeline).
+  void SetBelow(QWidget* below);
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override { return minimum_; }
 
@@ -47,6 +49,7 @@ class AspectHolder : public QWidget {
  private:
   void Place();
   QWidget* child_;
+  QWidget* below_ = nullptr;
   QSize minimum_;
   QSize aspect_;
 };

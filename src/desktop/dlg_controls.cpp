@@ -21,6 +21,7 @@
 #include "desktop/crlf_text.h"
 #include "desktop/result_panel.h"
 #include "desktop/shell.h"
+#include "desktop/timeline.h"
 #include "desktop/tracking_dlg.h"
 #include "desktop/updown.h"
 #include "detect/detect.h"
@@ -334,6 +335,13 @@ void CTrackingDlg::BuildControls() {
   videoScreen_ = new PictureWidget(this);
   Register(videoScreen_, kIdVideoScreen);
   videoHolder_ = new AspectHolder(videoScreen_, QSize(303, 214), this);  // 202 x 132 dialog units at least
+  // The timeline under the screen; its moves are commands like the buttons', one at a time.
+  timeline_ = new Timeline(
+      ws_, [this](const std::function<void()>& move) {
+        if (commandDepth_ == 0 && !tornDown_) AsCommand(move);
+      },
+      [this] { return commandDepth_ > 0; }, this);
+  videoHolder_->SetBelow(timeline_);
   right->addWidget(videoHolder_, 0, 0);
   info_ = new QPlainTextEdit(this);
   Register(info_, kIdInfo);
@@ -430,5 +438,6 @@ bool CTrackingDlg::Exchange(bool save, bool quiet) {
       }
     }
   }
+  if (!save) timeline_->Follow();
   return true;
 }

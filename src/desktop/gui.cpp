@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <memory>
 
-#include "app/cli.h"
+#include "desktop/gui.h"
 #include "desktop/shell.h"
 #include "desktop/tracking_dlg.h"
 #include "video/ffmpeg_media.h"

@@ -4,13 +4,14 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
-#include "app/analyze.h"
-#include "app/save_results.h"
+#include "analysis/analysis.h"
+#include "results/save_results.h"
 #include "trace/trace.h"
 #include "workspace/parameters.h"
 
@@ -45,6 +46,12 @@ bool IsAnalysisSetting(const ParameterInfo& p) {
 // "Search region, top edge" for m_fSearchRegion.fTop: the records' members have no label.
 std::string SettingName(const ParameterInfo& p) {
   if (!p.label.empty()) return std::string(p.label);
+  // The settings no control shows.
+  const struct {
+    std::string_view member, name;
+  } unlabelled[] = {{"m_fMotionScale", "Motion scale"}, {"m_nFrameStride", "Frame stride"}};
+  for (const auto& u : unlabelled)
+    if (p.name == u.member) return std::string(u.name);
   const struct {
     std::string_view prefix, name;
   } records[] = {{"m_fSearchRegion.", "Search region"}, {"m_fPitcherMark.", "Pitcher mark"},
@@ -75,11 +82,16 @@ std::string Shown(const ParameterInfo& p, const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> ChangedSettings(const Workspace& ws) {
+std::vector<std::string> ChangedSettings(const Workspace& ws, SettingsOf whose) {
   static const auto defaults = std::make_unique<Workspace>();
   std::vector<std::string> changed;
   for (const ParameterInfo& p : Parameters()) {
     if (!IsAnalysisSetting(p)) continue;
+    const auto origin = ws.m_settingOrigins.find(std::string(p.name));
+    const bool fitted = origin != ws.m_settingOrigins.end() && origin->second == "fitted";
+    if ((whose == SettingsOf::Fit && !fitted) || (whose == SettingsOf::User && fitted)) continue;
+    // A stride the clip's rate derived is the clip's, not a setting.
+    if (p.name == "m_nFrameStride" && !fitted && !ws.m_bFrameStrideSet) continue;
     std::string now, before;
     if (!GetParameter(ws, p.name, &now) || !GetParameter(*defaults, p.name, &before) || now == before) continue;
     changed.push_back(SettingName(p) + " " + Shown(p, now) + " (default " + Shown(p, before) + ")");
@@ -87,25 +99,44 @@ std::vector<std::string> ChangedSettings(const Workspace& ws) {
   return changed;
 }
 
-ResultTexts ResultTextsOf(const Workspace& ws, RunOutcome outcome, int clipFrames) {
+namespace {
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string line;
+  for (size_t i = 0; i < parts.size(); ++i) line += (i ? "; " : "") + parts[i];
+  return line;
+}
+
+}  // namespace
+
+ResultTexts ResultTextsOf(const Workspace& ws, RunOutcome outcome, int clipFrames, const FitNote& fit) {
   ResultTexts texts;
   const TrackingTables& t = ws.tables;
   if (!t.vtr3DCoordinate.empty()) {
     texts.found = true;
     const FlightSpeeds s = ReleaseAndPlateSpeeds(ws);
-    if (s.valid) {
+    const std::vector<AnalysisWarning> warnings = AnalysisWarningsOf(ws, clipFrames);
+    if (s.valid && PlausibleSpeeds(s)) {
       texts.headline = Speed("Release", s.release) + "\n" + Speed("Plate", s.plate);
-      texts.facts.push_back(Range("Release", s.releaseLow, s.releaseHigh));
-      texts.facts.push_back(Range("Plate", s.plateLow, s.plateHigh));
+    } else if (s.valid) {
+      // A speed no pitcher throws is a fault of the reconstruction, not the pitch's speed.
+      texts.headline = "The speed could not be trusted: no pitcher throws it.";
+      texts.facts.push_back("As measured: " + Speed("release", s.release) + ", " + Speed("plate", s.plate));
     } else {
       texts.headline = "A flight was found, but its speed cannot be told from it.";
     }
-    texts.facts.push_back("Flight time: " + Fixed(t.vtr3DCoordinate.back().mSec / 1000.0, 3) + " s");
+    if (s.valid) {
+      texts.facts.push_back(Range("Release", s.releaseLow, s.releaseHigh));
+      texts.facts.push_back(Range("Plate", s.plateLow, s.plateHigh));
+    }
+    // The flight time the speeds were worked out from; without speeds, the 3D table's.
+    const double flight = s.valid && std::isfinite(s.flightSeconds) ? s.flightSeconds : FlightMilliseconds(ws) / 1000.0;
+    texts.facts.push_back("Flight time: " + Fixed(flight, 3) + " s");
     if (!t.vtrNodeInformation.empty())
       texts.facts.push_back("Nodes: " + std::to_string(t.vtrNodeInformation.size()) + " (frames " +
                             Fixed(t.vtrNodeInformation.front().Frame, 0) + " to " +
                             Fixed(t.vtrNodeInformation.back().Frame, 0) + ")");
-    texts.warnings = AnalysisWarnings(ws, clipFrames);
+    for (const AnalysisWarning& w : warnings) texts.warnings.push_back(w.sentence);
   } else if (outcome == RunOutcome::NoRoute) {
     texts.headline = "No ball path was found in this clip.";
     texts.facts = {"Try Configure: place the search region over the ball's path, the pitcher and the catcher, "
@@ -113,12 +144,15 @@ ResultTexts ResultTextsOf(const Workspace& ws, RunOutcome outcome, int clipFrame
   } else {
     return texts;
   }
-  const std::vector<std::string> changed = ChangedSettings(ws);
-  if (!changed.empty()) {
-    std::string line = "Settings that differ from the defaults: ";
-    for (size_t i = 0; i < changed.size(); ++i) line += (i ? "; " : "") + changed[i];
-    texts.facts.push_back(line);
+  // What the fit did and why, in one line; the settings it fitted are this clip's alone.
+  if (fit.ran) {
+    std::string line = fit.Line();
+    line[0] = char(std::toupper(static_cast<unsigned char>(line[0])));
+    if (fit.changed && !fit.firstKept) line += "; these settings are this clip's alone";
+    texts.facts.push_back(line + ".");
   }
+  const std::vector<std::string> users = ChangedSettings(ws, SettingsOf::User);
+  if (!users.empty()) texts.facts.push_back("Settings that differ from the defaults: " + Joined(users) + " (yours, kept for the next clip)");
   return texts;
 }
 

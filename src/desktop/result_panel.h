@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "runs/runs.h"
 
 class QLabel;
@@ -21,11 +22,13 @@ struct ResultTexts {
   std::vector<std::string> warnings;  // one plain sentence each
   bool found = false;                 // a flight was reconstructed: the plot goes with it
 };
-ResultTexts ResultTextsOf(const Workspace& ws, RunOutcome outcome, int clipFrames);
+// fit is what the analysis's fit did (its one line leads the settings).
+ResultTexts ResultTextsOf(const Workspace& ws, RunOutcome outcome, int clipFrames, const FitNote& fit = {});
 
 // "Intensity Threshold (color): 140 (default 150)" for each analysis setting that differs
-// from the start-up defaults.
-std::vector<std::string> ChangedSettings(const Workspace& ws);
+// from the start-up defaults: all, those fitted to the clip, or the others (the user's).
+enum class SettingsOf { All, Fit, User };
+std::vector<std::string> ChangedSettings(const Workspace& ws, SettingsOf whose = SettingsOf::All);
 
 class ResultPanel : public QWidget {
   Q_OBJECT

@@ -156,6 +156,9 @@ it (RGB, and IUV: intensity, red minus green, green minus blue), which helps to 
 while a result has not been saved)</td></tr>
 <tr><td>Alt+letter</td><td>the button or menu with that underlined letter</td></tr>
 <tr><td>Up / Down</td><td>in a number edit: one more or one less</td></tr>
+<tr><td>Left / Right</td><td>the video a frame back or on (outside an edit); the slider under the video
+scrubs the clip</td></tr>
+<tr><td>Home / End</td><td>the clip's first or last frame (outside an edit)</td></tr>
 </table>
 <h3>The 3D view</h3>
 <p>F1, F2 and F3 switch its texts; 1, 2 and 3 choose the left-handed hitter's, the right-handed

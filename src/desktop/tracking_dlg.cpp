@@ -2,6 +2,7 @@
 
 #include <QtCore/QDateTime>
 #include <QtCore/QEventLoop>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QAbstractButton>
@@ -295,6 +296,14 @@ QString CTrackingDlg::StatusText(int part) const { return status_->Text(part); }
 std::optional<std::string> CTrackingDlg::ChooseFile(const FileDialog& dialog) {
   if (closeRequested_ || tornDown_) return std::nullopt;
   ShowGatheredBoxes();
+  std::optional<std::string> chosen = ChooseFileShown(dialog);
+  // Another clip opened over an unsaved result: asked first (Automatic asks once it knows which).
+  const bool video = !dialog.save && dialog.title == VideoFileDialog("").title;
+  if (chosen && video && !choosingForRun_ && *chosen != OpenClip() && !MayOpenOver(*chosen)) return std::nullopt;
+  return chosen;
+}
+
+std::optional<std::string> CTrackingDlg::ChooseFileShown(const FileDialog& dialog) {
   QFileDialog chooser(this, QString::fromStdString(dialog.title));
   chooser.setObjectName("filedialog");
   // Qt's own dialog: the same on every desktop, and one the keyboard and the tests can drive.
@@ -316,10 +325,16 @@ std::optional<std::string> CTrackingDlg::ChooseFile(const FileDialog& dialog) {
     return i >= 0 ? extensions[size_t(i)] : QString();
   };
   chooser.setDefaultSuffix(extensions.empty() ? QString() : extensions.front());
+  if (!dialog.initial.empty()) {
+    const QFileInfo initial(QString::fromStdString(dialog.initial));
+    chooser.setDirectory(initial.absolutePath());
+    chooser.selectFile(initial.fileName());
+  }
   connect(&chooser, &QFileDialog::filterSelected, &chooser,
           [&chooser, suffixFor](const QString& filter) { chooser.setDefaultSuffix(suffixFor(filter)); });
   if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) return std::nullopt;
-  return chooser.selectedFiles().front().toStdString();
+  // A name typed over the file the dialog opened on comes after it in the selection.
+  return chooser.selectedFiles().back().toStdString();
 }
 
 void CTrackingDlg::ShowPicture(const ImageBuffer& buffer, int scale, int width, int height) {
@@ -345,8 +360,8 @@ void CTrackingDlg::PaintWindow() {
 
 void CTrackingDlg::ShowFileName(const std::string& path) {
   fileName_->setText(path.empty() ? QString("<no file selected>") : QString::fromStdString(path));
-  // Another clip: what the panel said about the last one no longer holds.
-  if (!path.empty()) lastRun_ = RunResult{};
+  // What the panel says belongs to the clip it was found in (CurrentRun): a file that does not
+  // open leaves the open clip's result in place.
 }
 
 void CTrackingDlg::ShowVideoFrame(Workspace& ws) {
@@ -392,6 +407,8 @@ void CTrackingDlg::Configure(Workspace& ws) {
 
 void CTrackingDlg::Run3DViewer(Workspace& ws) {
   ShowGatheredBoxes();
+  // The result is in sight while the replay runs.
+  UpdateResultPanel();
   if (closeRequested_) return;
   if (runEndedMs_ == 0) runEndedMs_ = QDateTime::currentMSecsSinceEpoch();
   const QImage last = RunDesktopViewer(ws, videoScreen_);
@@ -399,7 +416,8 @@ void CTrackingDlg::Run3DViewer(Workspace& ws) {
 }
 
 bool CTrackingDlg::PassTick(Workspace&) {
-  ShowGatheredBoxes();
+  // An analysis tells its failures once it has decided what they come to.
+  if (!analysing_) ShowGatheredBoxes();
   if (closeRequested_) return false;
   // The pace: 100 ms, during which the window paints and resizes but takes no input.
   PassInputFilter filter;

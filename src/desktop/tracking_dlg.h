@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/analysis.h"
 #include "runs/buttons.h"
 #include "runs/runs.h"
 #include "workspace/buttons.h"
@@ -29,6 +30,7 @@ class PictureWidget;
 class ResultPanel;
 class AspectHolder;
 class StatusStrip;
+class Timeline;
 class UpDown;
 
 // "Save &Results..." in the File menu, among the menu's command numbers that do nothing else.
@@ -63,6 +65,7 @@ class CTrackingDlg : public QDialog, public Frontend {
                        const std::string& caption) override;
   void SetStatus(int part, const std::string& text) override;
   std::optional<std::string> ChooseFile(const FileDialog& dialog) override;
+  std::optional<std::string> ChooseFileShown(const FileDialog& dialog);
   bool ShowsFileDialogs() const override { return true; }
   void ShowPicture(const ImageBuffer& buffer, int scale, int width, int height) override;
   void ResizePicture(int width, int height) override;
@@ -124,6 +127,15 @@ class CTrackingDlg : public QDialog, public Frontend {
 
   // The automatic run as button 4, Enter and drops start it; its outcome goes to the panel.
   void RunAutomatic();
+  // The path of the clip that is open ("" when none).
+  std::string OpenClip() const;
+  // Asked before video replaces an unsaved result; true when it may.
+  bool MayOpenOver(const std::string& video);
+  // The question before an unsaved result is lost (No is the default); true for Yes.
+  bool MayLoseResult(const char* question);
+  // The analysis of video as `analyze` makes it, then the run's end as the window ends it.
+  void AnalyzeInWindow(const std::string& video);
+  void TellNoRoute(const AnalysisReport& report);
   void NoteRun(RunResult result);
   // After the outermost command: the gathered failure boxes shown, the panel brought up to date.
   void CommandEnded();
@@ -157,8 +169,15 @@ class CTrackingDlg : public QDialog, public Frontend {
   QWidget* help_ = nullptr;
   ResultPanel* panel_ = nullptr;
   AspectHolder* videoHolder_ = nullptr;  // the room the video screen grows in, keeping its aspect
+  Timeline* timeline_ = nullptr;         // under the video screen
   std::vector<PendingBox> pendingBoxes_;
   RunResult lastRun_;
+  AnalysisReport lastReport_;  // of the last analysis, for the panel's line of what was fitted
+  std::string runClip_;        // the clip lastRun_ is of
+  bool choosingForRun_ = false;
+  bool analysing_ = false;  // the gathered failure boxes wait for the analysis's end
+  uint64_t runsNoted_ = 0;     // every run noted shows its own panel, also one with the same tables
+  const RunResult& CurrentRun() const;  // the open dialog is Automatic's: it asks about the result itself
   qint64 runStartedMs_ = 0;
   qint64 runEndedMs_ = 0;  // when the run's 3D view began: the summary's time leaves the viewing out
   double lastRunSeconds_ = 0;

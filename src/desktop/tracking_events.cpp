@@ -61,7 +61,11 @@ void CTrackingDlg::OpenAsDropped(const std::string& path) {
   AsCommand([&] {
     runStartedMs_ = QDateTime::currentMSecsSinceEpoch();
     runEndedMs_ = 0;
-    NoteRun(DropFile(ws_, path));
+    ws_.UpdateData(true);
+    // A drop on the "&Finished" caption finishes the amending as before.
+    if (ws_.m_strAutomaticCaption != "&Automatic") return NoteRun(DropFile(ws_, path));
+    if (!MayOpenOver(path)) return;
+    AnalyzeInWindow(path);
   });
 }
 

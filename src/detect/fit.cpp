@@ -357,7 +357,7 @@ double MeasureShake(Workspace& ws, int gap) {
   return shake;
 }
 
-FitReport FitToClip(Workspace& ws) {
+FitReport MeasureFit(Workspace& ws) {
   // A clip the user chose to stabilise is looked at as its passes will see it.
   FitReport report = MeasureClip(ws, ws.m_bStabilize && SetByUser(ws, "m_bStabilize"));
   if (!report.found) return report;
@@ -377,7 +377,13 @@ FitReport FitToClip(Workspace& ws) {
     }
     report.settings.insert(report.settings.begin(), {"m_bStabilize", "1"});
   }
-  ApplyFit(ws, report);
+  SelectFitSettings(ws, report);
+  return report;
+}
+
+FitReport FitToClip(Workspace& ws) {
+  FitReport report = MeasureFit(ws);
+  if (report.found) ApplyFit(ws, report);
   return report;
 }
 

@@ -102,6 +102,9 @@ std::vector<std::pair<std::string, std::string>> SettingsForFlight(const FitRepo
 void SelectFitSettings(const Workspace& ws, FitReport& report);
 // Writes the report's settings that the user did not set, recording them as fitted.
 void ApplyFit(Workspace& ws, FitReport& report);
+// The fit's whole look: the measure, the camera's shake and, for a shaken clip, the steady look,
+// with the settings it leads to selected (applied and kept); changes no setting.
+FitReport MeasureFit(Workspace& ws);
 // Measures and applies.
 FitReport FitToClip(Workspace& ws);
 // "Fit to Clip": FitToClip with its result in status part 0.

@@ -18,6 +18,7 @@
 #include "detect/detect.h"
 #include "detect/fit.h"
 #include "detect/stabilize.h"
+#include "workspace/clip_clock.h"
 
 namespace {
 
@@ -89,8 +90,9 @@ void LookBeforeTheRoute(Workspace& ws, MisfitSigns& signs) {
   const CandidateRecord first = *std::min_element(
       ws.tables.vtrNodeInformation.begin(), ws.tables.vtrNodeInformation.end(),
       [](const CandidateRecord& a, const CandidateRecord& b) { return a.Frame < b.Frame; });
-  const int stride = std::max(1, ws.m_nFrameStride);
-  const int routeStart = 1 + (int(first.Frame) - 1) * stride;  // of the clip
+  const ClipClock clock(ws);
+  const int stride = clock.Stride();
+  const int routeStart = int(clock.ClipFrame(int(first.Frame)));  // of the clip
   const int past = std::max(1, int(std::lround(ws.m_fFrameRate / 3.0)));
   const FitReport look = MeasureClip(ws, false, routeStart + past);
   if (!look.found) return;

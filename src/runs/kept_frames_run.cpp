@@ -5,6 +5,7 @@
 
 #include "video/kept_frames.h"
 #include "workspace/media.h"
+#include "workspace/clip_clock.h"
 
 namespace {
 
@@ -13,9 +14,7 @@ namespace {
 // crosses them: a longer ring would cost its frames' memory on every clip.
 constexpr int kRingFrames = kKeptBefore + 1;
 
-long long ClipFrame(const Workspace& ws, long long frame) {
-  return 1 + (std::max(frame, 1LL) - 1) * std::max(1, ws.m_nFrameStride);
-}
+long long ClipFrame(const Workspace& ws, long long frame) { return ClipClock(ws).ClipFrame(frame); }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "trace/trace.h"
 #include "video/video.h"
 #include "workspace/commands.h"
+#include "workspace/clip_clock.h"
 
 namespace {
 
@@ -27,33 +28,36 @@ void SetCaption(Workspace& ws, std::string& caption, int button, const char* tex
 
 // The clip's presented frames as the container tells them (an estimate), 0 when unknown.
 int ExpectedFrames(const Workspace& ws) {
-  const int clipFrames = ws.m_pMedia ? ws.m_pMedia->FrameCountHint() : 0;
-  return clipFrames > 0 ? (clipFrames - 1) / std::max(1, ws.m_nFrameStride) + 1 : 0;
+  return ClipClock(ws).PresentedFrames(ws.m_pMedia ? ws.m_pMedia->FrameCountHint() : 0);
 }
 
 // One pass: a step, a repaint and the picture, then the front end's pacing and input. False
 // when the user aborted with Esc (the box has been shown). With an end kept, a fine-tune pass
 // ends once it is past the trajectory; with a store, the analysis pass keeps frames in it.
-bool PassLoop(Workspace& ws, void (*step)(Workspace&), PassProgress progress, const ClipEnd* end = nullptr,
-              FrameKeeping* keeping = nullptr) {
+bool PassLoop(Workspace& ws, const RunControl& control, void (*step)(Workspace&), PassProgress progress,
+              const ClipEnd* end = nullptr, FrameKeeping* keeping = nullptr) {
+  auto show = [&] {
+    ws.ui->ShowPassProgress(progress);
+    if (control.progress) control.progress(progress);
+  };
   // The pass's first step only captures: the map is the pass's own from the third on.
   for (int steps = 0; !ws.m_bStepFailed; ++steps) {
     if (end && steps >= 3 && PastTrajectory(ws, *end)) {
       SkipToClipEnd(ws, *end);
       progress.frame = ws.m_nFrameNumber;
-      ws.ui->ShowPassProgress(progress);
+      show();
       break;
     }
     progress.frame = ws.m_nFrameNumber;
     // An estimate the clip outruns grows with it; an unknown count stays unknown.
     if (progress.frames > 0) progress.frames = std::max(progress.frames, progress.frame);
-    ws.ui->ShowPassProgress(progress);
+    show();
     step(ws);
     if (keeping) KeepAroundCandidates(ws, *keeping);
     ws.ui->RepaintWindow();
     ws.UpdateData(true);
     RenderSlot(ws, FindSlot(ws, ws.m_strPrimary), ws.m_nScale);
-    if (!ws.ui->PassTick(ws)) {
+    if (!ws.ui->PassTick(ws) || (control.abort && control.abort())) {
       // The pass is over: the hint no longer stands, and an Esc now is the window's own.
       ws.Status(1, "");
       ws.Message("Action Aborted by User!", BoxIcon::Warning);
@@ -89,16 +93,17 @@ RunResult Outcome(const Workspace& ws, RunResult result) {
   return result;
 }
 
-RunResult AutomaticFromTheStart(Workspace& ws, bool mayFit = true) {
+RunResult AutomaticFromTheStart(Workspace& ws, const RunControl& control) {
   RunResult result;
-  Browse(ws);
+  // A file that did not open leaves the clip that was open open: the run is not that clip's.
+  const bool opened = BrowseForVideo(ws);
   bool aborted = false;
-  if (!ws.m_bVideoOpen) {
+  if (!opened) {
     result.outcome = RunOutcome::CouldNotOpen;
     result.error = ws.m_strOpenFailure.empty() ? "no video was chosen" : ws.m_strOpenFailure;
     ws.Message("Please Select a File First!", BoxIcon::Warning);
     aborted = true;
-  } else {
+  } else if (control.askConfigure) {
     const BoxAnswer answer =
         ws.Message("Do You Want to Configure the Analysis?", BoxIcon::Question, BoxButtons::YesNoCancel);
     if (answer == BoxAnswer::Yes) {
@@ -121,7 +126,7 @@ RunResult AutomaticFromTheStart(Workspace& ws, bool mayFit = true) {
   CmdPreTask(ws);
   ws.Status(1, kAbortHint);
   FrameKeeping keeping = StartKeepingFrames(ws);
-  if (!PassLoop(ws, StepAnalysis, {1, 0, ExpectedFrames(ws)}, nullptr, &keeping)) {
+  if (!PassLoop(ws, control, StepAnalysis, {1, 0, ExpectedFrames(ws)}, nullptr, &keeping)) {
     ForgetKeptFrames(keeping);
     return result;
   }
@@ -140,7 +145,7 @@ RunResult AutomaticFromTheStart(Workspace& ws, bool mayFit = true) {
   ws.UpdateData(false);
   CmdPreTask(ws);
   ws.Status(1, kAbortHint);
-  if (!PassLoop(ws, StepFineTune, {2, 0, result.frames}, &end)) {
+  if (!PassLoop(ws, control, StepFineTune, {2, 0, result.frames}, &end)) {
     ForgetKeptFrames(keeping);
     return result;
   }
@@ -159,19 +164,30 @@ RunResult AutomaticFromTheStart(Workspace& ws, bool mayFit = true) {
   // No route: the fit is offered, once; without it (or when it finds nothing to change) the run
   // says so plainly instead of going on to "Completed".
   if (ws.tables.vtr3DCoordinate.empty()) {
-    if (mayFit && ws.Message(kNoRouteOffer, BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes) {
+    if (control.offerFit && ws.Message(kNoRouteOffer, BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes) {
       const FitReport report = FitToClip(ws);
       if (report.found && !report.applied.empty()) {
         ws.StatusText("Fitted to the Clip: " + report.Summary());
         // The same clip again, as if dropped: the second run sees the fitted settings.
         ws.m_bFileDropped = true;
-        return AutomaticFromTheStart(ws, false);
+        RunControl again = control;
+        again.offerFit = false;
+        return AutomaticFromTheStart(ws, again);
       }
       ws.Message("Fit to Clip: " + report.Summary(), BoxIcon::Warning);
     }
+    if (!control.endRun) return Outcome(ws, result);
     return EndWithoutRoute(ws, result);
   }
+  if (!control.endRun) return Outcome(ws, result);
+  return EndReconstructedRun(ws, result);
+}
 
+}  // namespace
+
+RunResult EndRunWithoutRoute(Workspace& ws, RunResult result) { return EndWithoutRoute(ws, result); }
+
+RunResult EndReconstructedRun(Workspace& ws, RunResult result) {
   if (ws.Message("Do you want to amend the result?", BoxIcon::Question, BoxButtons::YesNo) == BoxAnswer::Yes) {
     ws.tables.vtrCandidateInformation = ws.tables.vtrNodeInformation;
     Stop(ws);
@@ -188,8 +204,6 @@ RunResult AutomaticFromTheStart(Workspace& ws, bool mayFit = true) {
   return result;
 }
 
-}  // namespace
-
 const char* OutcomeText(RunOutcome outcome) {
   switch (outcome) {
     case RunOutcome::NotRun: return "not run";
@@ -201,9 +215,11 @@ const char* OutcomeText(RunOutcome outcome) {
   return "not run";
 }
 
-RunResult AutomaticRun(Workspace& ws) {
+RunResult AutomaticRun(Workspace& ws) { return AutomaticRun(ws, RunControl{}); }
+
+RunResult AutomaticRun(Workspace& ws, const RunControl& control) {
   ws.UpdateData(true);
-  if (ws.m_strAutomaticCaption == "&Automatic") return AutomaticFromTheStart(ws);
+  if (ws.m_strAutomaticCaption == "&Automatic") return AutomaticFromTheStart(ws, control);
   // "&Finished": the amended nodes make the final spline and 3D flight.
   ws.m_bAmendMode = false;
   CmdMakeSpline(ws);

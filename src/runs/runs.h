@@ -2,6 +2,7 @@
 // command line and the tests drive the same code.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "workspace/workspace.h"
@@ -24,8 +25,27 @@ struct RunResult {
 // "reconstructed", "no route found", "could not open", "aborted", "not run".
 const char* OutcomeText(RunOutcome outcome);
 
+// What the automatic run asks the user and what it leaves to its caller. By default it is the
+// window's run as the buttons start it: it asks whether to configure, offers the fit when no
+// route is found, and ends with the amend question, "Completed" and the viewer. The analysis
+// of a clip asks none of these itself: it decides the fit, and its front end ends the run.
+struct RunControl {
+  bool askConfigure = true;
+  bool offerFit = true;
+  bool endRun = true;  // the amend question, then "Completed" and the viewer
+  // Each frame of a pass, beside the front end's own progress; abort true ends the pass as Esc does.
+  std::function<void(const PassProgress&)> progress;
+  std::function<bool()> abort;
+};
+
 // "&Automatic" / "&Finished" (button 4, Enter): what happens depends on the caption.
 RunResult AutomaticRun(Workspace& ws);
+RunResult AutomaticRun(Workspace& ws, const RunControl& control);
+// The end of a run that reconstructed a flight: "Do you want to amend the result?", then either
+// the amend mode (result.amending) or "Completed" and the viewer.
+RunResult EndReconstructedRun(Workspace& ws, RunResult result);
+// A run that found no route ends so: "No route found" in the status bar.
+RunResult EndRunWithoutRoute(Workspace& ws, RunResult result);
 // "&Manual" / "&Finish" (button 6).
 void ManualRun(Workspace& ws);
 // A file dropped on the window: it becomes the next Browse's choice, then the automatic run.

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "trace/trace.h"
+#include "workspace/clip_clock.h"
 
 float DragTimeOffset(float t0, float t1) {
   const float E = std::exp((Z_END - Z_START) * DRAG_FACTOR);
@@ -23,7 +24,10 @@ float SecondsPerFrame(float framesPerSecond, int stride) {
   return float(double(k) / double(framesPerSecond));
 }
 
-float SecondsPerFrame(const Workspace& ws) { return SecondsPerFrame(ws.m_fFrameRate, ws.m_nFrameStride); }
+float SecondsPerFrame(const Workspace& ws) {
+  const ClipClock clock(ws);
+  return SecondsPerFrame(clock.Rate(), clock.Stride());
+}
 
 namespace {
 

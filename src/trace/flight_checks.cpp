@@ -46,11 +46,12 @@ FlightSpeeds FlightSpeedsOf(const std::vector<PlanePoint>& spline, float frameTi
   return s;
 }
 
-std::vector<std::string> FlightWarnings(const FlightFacts& facts) {
-  std::vector<std::string> warnings;
+std::vector<FlightWarning> FlightWarningsOf(const FlightFacts& facts) {
+  std::vector<FlightWarning> warnings;
+  auto add = [&](FlightWarningCode code, std::string sentence) { warnings.emplace_back(FlightWarning{code, std::move(sentence)}); };
   const std::vector<CandidateRecord>& nodes = *facts.nodes;
   if (int(nodes.size()) < kFewestTrustedNodes)
-    warnings.push_back(Sentence("The route has only %.0f nodes; a flight from fewer than %.0f is doubtful.",
+    add(FlightWarningCode::FewNodes, Sentence("The route has only %.0f nodes; a flight from fewer than %.0f is doubtful.",
                                 double(nodes.size()), kFewestTrustedNodes));
 
   // Gaps: frames without the ball between two consecutive nodes.
@@ -64,10 +65,10 @@ std::vector<std::string> FlightWarnings(const FlightFacts& facts) {
     }
   }
   if (gaps == 1)
-    warnings.push_back(Sentence("The ball was not found in the %.0f frames between frames %.0f and %.0f.",
+    add(FlightWarningCode::Gap, Sentence("The ball was not found in the %.0f frames between frames %.0f and %.0f.",
                                 gapTo - gapFrom - 1, gapFrom, gapTo));
   else if (gaps > 1)
-    warnings.push_back(Sentence("The ball was not found in more than 2 frames in a row at %.0f places, first between "
+    add(FlightWarningCode::Gaps, Sentence("The ball was not found in more than 2 frames in a row at %.0f places, first between "
                                 "frames %.0f and %.0f.", gaps, gapFrom, gapTo));
 
   // The ball goes from the pitcher towards the catcher: x never turns back.
@@ -83,46 +84,56 @@ std::vector<std::string> FlightWarnings(const FlightFacts& facts) {
     }
   }
   if (turns == 1)
-    warnings.push_back(Sentence("The ball moves back towards the pitcher between frames %.0f and %.0f.", turnFrom,
+    add(FlightWarningCode::TurnBack, Sentence("The ball moves back towards the pitcher between frames %.0f and %.0f.", turnFrom,
                                 turnTo));
   else if (turns > 1)
-    warnings.push_back(Sentence("The ball moves back towards the pitcher %.0f times, first between frames %.0f and "
+    add(FlightWarningCode::TurnsBack, Sentence("The ball moves back towards the pitcher %.0f times, first between frames %.0f and "
                                 "%.0f.", turns, turnFrom, turnTo));
 
   const double mph = double(facts.releaseMetresPerSecond) * kMphPerMetrePerSecond;
   if (std::isfinite(mph) && (mph < kSlowestPitchMph || mph > kFastestPitchMph))
-    warnings.push_back(Sentence("The release speed of %.0f mph lies outside the %.0f to %.0f mph a pitcher throws.",
+    add(FlightWarningCode::ImplausibleSpeed, Sentence("The release speed of %.0f mph lies outside the %.0f to %.0f mph a pitcher throws.",
                                 mph, kSlowestPitchMph, kFastestPitchMph));
 
   const std::vector<PlanePoint>& spline = *facts.spline;
   if (!spline.empty() && spline.front().Frame <= 1)
-    warnings.push_back("The flight starts in the clip's first frame: its beginning may be cut off.");
+    add(FlightWarningCode::StartsInFirstFrame, "The flight starts in the clip's first frame: its beginning may be cut off.");
   if (!spline.empty() && facts.clipFrames > 0 && spline.back().Frame >= float(facts.clipFrames))
-    warnings.push_back(Sentence("The flight ends in the clip's last frame (frame %.0f): its end may be cut off.",
+    add(FlightWarningCode::EndsInLastFrame, Sentence("The flight ends in the clip's last frame (frame %.0f): its end may be cut off.",
                                 facts.clipFrames));
   if (const FlightTiming* t = facts.timing; t && t->valid) {
     if (t->release.cutOff)
-      warnings.push_back("The ball is already in flight in the clip's first frame: the release is not in the clip, so "
+      add(FlightWarningCode::ReleaseCutOff, "The ball is already in flight in the clip's first frame: the release is not in the clip, so "
                          "its time is a guess and the speeds' range is widened.");
     if (t->plate.cutOff)
-      warnings.push_back("The ball is still in flight in the clip's last frame: the plate is not in the clip, so its "
+      add(FlightWarningCode::PlateCutOff, "The ball is still in flight in the clip's last frame: the plate is not in the clip, so its "
                          "time is a guess and the speeds' range is widened.");
     for (const auto& [end, name] : {std::pair{&t->release, "release"}, std::pair{&t->plate, "plate"}})
       if (end->unseen)
-        warnings.push_back(std::string("The ball is not to be seen at the route's ") +
-                           (end == &t->release ? "first" : "last") + " node: the " + name +
-                           "'s time is a guess and the speeds' range is widened.");
+        add(end == &t->release ? FlightWarningCode::ReleaseUnseen : FlightWarningCode::PlateUnseen,
+            std::string("The ball is not to be seen at the route's ") +
+                (end == &t->release ? "first" : "last") + " node: the " + name +
+                "'s time is a guess and the speeds' range is widened.");
       else if (end->faint)
-        warnings.push_back(std::string("The ball is only a few pixels across at the route's ") +
-                           (end == &t->release ? "first" : "last") + " node: the " + name +
-                           "'s time is less sure and the speeds' range is widened.");
+        add(end == &t->release ? FlightWarningCode::ReleaseFaint : FlightWarningCode::PlateFaint,
+            std::string("The ball is only a few pixels across at the route's ") +
+                (end == &t->release ? "first" : "last") + " node: the " + name +
+                "'s time is less sure and the speeds' range is widened.");
       else if (end->stillFlying)
-        warnings.push_back(std::string("The ball is still in flight in every frame looked at beyond the route's ") +
-                           (end == &t->release ? "first" : "last") + " node: the route stops short of the " + name +
-                           ", so its time is a guess and the speeds' range is widened.");
+        add(end == &t->release ? FlightWarningCode::ReleaseStillFlying : FlightWarningCode::PlateStillFlying,
+            std::string("The ball is still in flight in every frame looked at beyond the route's ") +
+                (end == &t->release ? "first" : "last") + " node: the route stops short of the " + name +
+                ", so its time is a guess and the speeds' range is widened.");
       else if (end->unbounded && !end->cutOff)
-        warnings.push_back(std::string("Something covers the ball's place in every frame looked at next to the ") +
+        add(end == &t->release ? FlightWarningCode::ReleaseCovered : FlightWarningCode::PlateCovered,
+            std::string("Something covers the ball's place in every frame looked at next to the ") +
                            name + ": its time is a guess and the speeds' range is widened.");
   }
   return warnings;
+}
+
+std::vector<std::string> FlightWarnings(const FlightFacts& facts) {
+  std::vector<std::string> sentences;
+  for (FlightWarning& w : FlightWarningsOf(facts)) sentences.push_back(std::move(w.sentence));
+  return sentences;
 }

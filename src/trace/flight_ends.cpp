@@ -13,17 +13,16 @@
 #include "workspace/media.h"
 #include "video/video.h"
 #include "workspace/frame_times.h"
+#include "workspace/clip_clock.h"
 
 namespace {
-
-int Stride(const Workspace& ws) { return std::max(1, ws.m_nFrameStride); }
 
 // Clip frames beyond this are none a clip has (about 100 days at 240 frames per second).
 constexpr double kLatestClipFrame = 2e9;
 
 // Presented frame (fractional) of a clip frame, and the clip frame of a presented one.
-double PresentedOf(const Workspace& ws, int clipFrame) { return 1.0 + double(clipFrame - 1) / Stride(ws); }
-int ClipFrameOf(const Workspace& ws, float presented) { return 1 + int(std::lround((presented - 1) * Stride(ws))); }
+double PresentedOf(const Workspace& ws, int clipFrame) { return ClipClock(ws).Presented(clipFrame); }
+int ClipFrameOf(const Workspace& ws, float presented) { return ClipClock(ws).NearestClipFrame(presented); }
 
 double SecondsOfClipFrame(const Workspace& ws, int clipFrame) {
   return FrameTimeSeconds(ws, PresentedOf(ws, clipFrame));
@@ -277,7 +276,7 @@ FlightEnd BoundFlightEnd(const Workspace& ws, const std::vector<Sight>& sights, 
   end.cutOff = end.unbounded = !bounded;
   // Unbounded: the moment may lie beyond every frame looked at, so up to two presented frames
   // further is allowed for.
-  if (!bounded) outer = std::max<size_t>(sights.size(), 1) - 1 + 2 * Stride(ws);
+  if (!bounded) outer = std::max<size_t>(sights.size(), 1) - 1 + 2 * ClipClock(ws).Stride();
   end.hidden = bounded && outer > held + 1;
   end.clipFrame = nodeClipFrame + direction * int(held);
   const auto at = [&](size_t i) { return SecondsOfClipFrame(ws, nodeClipFrame + direction * int(i)); };
@@ -299,7 +298,7 @@ FlightTiming TimingFromNodes(const Workspace& ws) {
   // An imported table may hold any frames: a flight is timed only between clip frames there
   // can be, first before last.
   const float first = nodes.front().Frame, last = nodes.back().Frame;
-  if (!(first >= 1 && last > first && (double(last) - 1) * Stride(ws) < kLatestClipFrame)) return t;
+  if (!(first >= 1 && last > first && (double(last) - 1) * ClipClock(ws).Stride() < kLatestClipFrame)) return t;
   t.nodes = int(nodes.size());
   t.firstNode = nodes.front().Frame;
   t.lastNode = nodes.back().Frame;
@@ -309,7 +308,7 @@ FlightTiming TimingFromNodes(const Workspace& ws) {
     FlightEnd e;
     e.clipFrame = ClipFrameOf(ws, node);
     const double a = SecondsOfClipFrame(ws, e.clipFrame);
-    const double b = SecondsOfClipFrame(ws, e.clipFrame + direction * Stride(ws));
+    const double b = SecondsOfClipFrame(ws, e.clipFrame + direction * ClipClock(ws).Stride());
     e.earliest = std::min(a, b);
     e.latest = std::max(a, b);
     e.seconds = (a + b) / 2;
@@ -331,7 +330,7 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
   // which the hand may hide the ball, and the frame that bounds the moment; past the plate six,
   // for a route that stops short of it over the dirt or before the catcher. (Up to 192 clip
   // frames: beyond 2,000 frames a second an end that far is left unbounded.)
-  const int reach = 3 * std::min(Stride(ws), 64), plateReach = 2 * reach;
+  const int reach = 3 * std::min(ClipClock(ws).Stride(), 64), plateReach = 2 * reach;
   const int firstClip = ClipFrameOf(ws, nodes.front().Frame), lastClip = ClipFrameOf(ws, nodes.back().Frame);
   // The reference: the middle node's frame, in which the ball is far from both ends.
   const int referenceClip = ClipFrameOf(ws, nodes[nodes.size() / 2].Frame);
@@ -445,7 +444,7 @@ FlightTiming LookAtFlightEnds(const Workspace& ws, MediaSource& clip) {
     // a presented frame further out.
     if (t.ballPixels < kFewBallPixels) {
       end->faint = true;
-      const double further = SecondsOfClipFrame(ws, end->clipFrame + direction * 2 * Stride(ws));
+      const double further = SecondsOfClipFrame(ws, end->clipFrame + direction * 2 * ClipClock(ws).Stride());
       end->earliest = std::min(end->earliest, further);
       end->latest = std::max(end->latest, further);
     }
@@ -472,7 +471,7 @@ void TimeFlightOnTheVideo(Workspace& ws, bool keepPlace) {
   if (clip.Rewind() && clip.Step(1)) ws.m_flightTiming = LookAtFlightEnds(ws, clip);
   if (!keepPlace) return;
   // Back to the frame on screen, and past the clip's end again when it was there.
-  const long long place = 1 + (long long)(std::max(ws.m_nFrameNumber, 1) - 1) * Stride(ws);
+  const long long place = ClipClock(ws).ClipFrame(ws.m_nFrameNumber);
   ws.m_hr = clip.Rewind() && clip.Step(int(std::min<long long>(place, INT_MAX))) ? S_OK : E_FAIL;
   if (ended) clip.Step(1);
 }

@@ -228,6 +228,22 @@ struct FlightFacts {
   float releaseMetresPerSecond = NAN;
   const FlightTiming* timing = nullptr;  // the ends cut off by the clip are named
 };
+// What makes a flight doubtful, by kind: a caller tells the warnings apart by their code, never
+// by their words.
+enum class FlightWarningCode {
+  FewNodes, Gap, Gaps, TurnBack, TurnsBack, ImplausibleSpeed,
+  StartsInFirstFrame, EndsInLastFrame,  // the clip's ends cut the flight: no setting lifts these
+  ReleaseCutOff, PlateCutOff, ReleaseCovered, PlateCovered,
+  // an end the route's own nodes cannot time well: no ball at the end node, a ball of a few
+  // pixels there, or a route that stops while the ball still flies
+  ReleaseUnseen, PlateUnseen, ReleaseFaint, PlateFaint, ReleaseStillFlying, PlateStillFlying,
+};
+struct FlightWarning {
+  FlightWarningCode code;
+  std::string sentence;
+};
+std::vector<FlightWarning> FlightWarningsOf(const FlightFacts& facts);
+// Their sentences alone.
 std::vector<std::string> FlightWarnings(const FlightFacts& facts);
 
 inline constexpr int kFewestTrustedNodes = 6;

@@ -8,6 +8,7 @@
 #include "video/status_codes.h"
 #include "video/video.h"
 #include "workspace/commands.h"
+#include "workspace/parameters.h"
 
 namespace {
 
@@ -89,44 +90,67 @@ bool IsWindowsMediaFile(const std::string& path) {
 
 HRESULT OpenVideo(Workspace& ws) {
   ws.m_strOpenFailure.clear();
+  const std::string wFile = ws.m_szVideoFile;
+  // The new clip is opened before the open one is let go: a file that does not open leaves the
+  // clip that was open as it was.
+  std::unique_ptr<FfmpegMediaSource> media;
+  HRESULT hr = VideoControl_ConfigureFileFFmpeg(ws, wFile, &media);
+  if (FAILED(hr)) return ShowFailedCommand(ws, hr, "VideoControl_ConfigureFileFFmpeg(wFile)");
   TeardownGraph(ws);
   EmptyTables(ws.tables);
   ws.m_bVideoOpen = false;
   ws.ui->RepaintWindow();
-  const std::string wFile = ws.m_szVideoFile;
-  std::unique_ptr<FfmpegMediaSource> media;
-  HRESULT hr = VideoControl_ConfigureFileFFmpeg(ws, wFile, &media);
-  if (FAILED(hr)) return ShowFailedCommand(ws, hr, "VideoControl_ConfigureFileFFmpeg(wFile)");
+  // Settings fitted to another clip are not this one's.
+  if (!ws.m_strFittedClip.empty() && ws.m_strFittedClip != wFile) {
+    ForgetFittedSettings(ws);
+    ws.UpdateData(false);  // the controls show the defaults again, and are read back as such
+  }
   hr = AttachVideo(ws, std::move(media));
   if (FAILED(hr)) return ShowFailedCommand(ws, hr, "AttachVideo(pMedia)");
   return hr;
 }
 
-void Browse(Workspace& ws) {
+FileDialog VideoFileDialog(const std::string& initial) {
+  return {"Zelvaro - Open Video File...",
+          {{"Video Files (*.mp4; *.mov; *.m4v; *.mkv; *.avi; *.mpg; *.mpeg; *.wmv; *.asf)",
+            "*.mp4; *.mov; *.m4v; *.mkv; *.avi; *.mpg; *.mpeg; *.wmv; *.asf"},
+           {"AVI Videos (*.avi)", "*.avi"},
+           {"MPEG Videos (*.mpg; *.mpeg)", "*.mpg; *.mpeg"},
+           {"Other Videos (*.asf; *.qt; *.mov; *.m1v; *.wmv)", "*.asf; *.qt; *.mov; *.m1v; *.wmv"},
+           {"All Files (*.*)", "*.*"}},
+          false,
+          true,
+          initial};
+}
+
+void Browse(Workspace& ws) { BrowseForVideo(ws); }
+
+bool BrowseForVideo(Workspace& ws) {
+  const std::string openClip = ws.m_bVideoOpen ? ws.m_strOpenClip : "";
   if (ws.m_bFileDropped) {
     ws.m_bFileDropped = false;
   } else {
-    ws.m_szVideoFile.clear();
-    FileDialog dialog{"Zelvaro - Open Video File...",
-                      {{"Video Files (*.mp4; *.mov; *.m4v; *.mkv; *.avi; *.mpg; *.mpeg; *.wmv; *.asf)",
-                        "*.mp4; *.mov; *.m4v; *.mkv; *.avi; *.mpg; *.mpeg; *.wmv; *.asf"},
-                       {"AVI Videos (*.avi)", "*.avi"},
-                       {"MPEG Videos (*.mpg; *.mpeg)", "*.mpg; *.mpeg"},
-                       {"Other Videos (*.asf; *.qt; *.mov; *.m1v; *.wmv)", "*.asf; *.qt; *.mov; *.m1v; *.wmv"},
-                       {"All Files (*.*)", "*.*"}},
-                      false,
-                      true};
-    std::optional<std::string> chosen = ws.ui->ChooseFile(dialog);
-    if (chosen) ws.m_szVideoFile = *chosen;
+    std::optional<std::string> chosen = ws.ui->ChooseFile(VideoFileDialog(openClip));
     RestoreStartDirectory(ws);
     if (!chosen) {
+      // Cancelled: the clip that is open stays, with its name.
+      if (!ws.m_bVideoOpen) ws.m_szVideoFile.clear();
       ws.UpdateData(false);
-      return;
+      return ws.m_bVideoOpen;
     }
+    ws.m_szVideoFile = *chosen;
   }
   ws.ui->ShowFileName(ws.m_szVideoFile);
   ws.m_hr = OpenVideo(ws);
-  // The label names the open video; a file that did not open is none.
-  if (!ws.m_bVideoOpen) ws.ui->ShowFileName("");
+  const bool opened = ws.m_hr >= 0 && ws.m_bVideoOpen;
+  if (!opened && ws.m_bVideoOpen) {
+    // The clip that was open still is: the label and the name stay its own.
+    ws.m_szVideoFile = openClip;
+    ws.ui->ShowFileName(openClip);
+  } else if (!ws.m_bVideoOpen) {
+    // The label names the open video; a file that did not open is none.
+    ws.ui->ShowFileName("");
+  }
   ws.UpdateData(false);
+  return opened;
 }

@@ -9,6 +9,7 @@
 #include "video/video.h"
 #include "workspace/commands.h"
 #include "workspace/frame_times.h"
+#include "workspace/clip_clock.h"
 
 namespace {
 
@@ -39,13 +40,11 @@ void ShowIfByHand(Workspace& ws) {
   if ((ws.m_bManualMode || ws.m_bAmendMode) && ws.m_pfnShowHandStep) ws.m_pfnShowHandStep(ws);
 }
 
-int Stride(const Workspace& ws) { return std::max(1, ws.m_nFrameStride); }
-
 // Moves the video by clipFrames frames of the clip, which count as n frames of the analysis.
 HRESULT MoveFrames(Workspace& ws, int n, long long clipFrames, int tries) {
   if (!ws.m_bVideoOpen || !ws.m_pMedia) return ws.m_hr;
   ws.m_hr = S_OK;
-  ws.m_pMedia->SetReadAhead(Stride(ws));
+  ws.m_pMedia->SetReadAhead(ClipClock(ws).Stride());
   // Steps complete synchronously, so the completion is there at the first of the tries. A
   // step beyond any clip's length fails like any step past the end.
   const int frames = int(std::min<long long>(clipFrames, INT_MAX));
@@ -76,6 +75,7 @@ HRESULT AttachVideo(Workspace& ws, std::unique_ptr<MediaSource> media) {
   TakeFrameRate(ws, *media);
   ws.m_pMedia = std::move(media);
   ws.m_bVideoOpen = true;
+  ws.m_strOpenClip = ws.m_szVideoFile;
   ws.m_bResultDrawn = false;
   ws.m_cameraMotion.clear();
   ws.m_nWidth = width;
@@ -90,7 +90,7 @@ HRESULT AttachVideo(Workspace& ws, std::unique_ptr<MediaSource> media) {
 }
 
 HRESULT StepFrames(Workspace& ws, int n, int tries) {
-  return MoveFrames(ws, n, (long long)n * Stride(ws), tries);
+  return MoveFrames(ws, n, (long long)n * ClipClock(ws).Stride(), tries);
 }
 
 void Stop(Workspace& ws) {

@@ -14,8 +14,14 @@ class MediaSource;
 
 // "&Browse": the open dialog (or the dropped file), then OpenVideo.
 void Browse(Workspace& ws);
-// Opens m_szVideoFile: tears down the old video, empties the tables, opens the new one and
-// shows frame 1. A failure shows its boxes and leaves m_bVideoOpen clear.
+// Browse, true when the clip chosen is open: also when the dialog was cancelled with a clip open
+// (which stays, with its name); false when nothing is open or the chosen file did not open
+// (the clip that was open then stays open).
+bool BrowseForVideo(Workspace& ws);
+// The open dialog of a video, on initial (the open clip, so that Enter takes it).
+FileDialog VideoFileDialog(const std::string& initial);
+// Opens m_szVideoFile: opens the new video, then tears down the old one, empties the tables and
+// shows frame 1. A failure shows its boxes and leaves the video that was open as it was.
 HRESULT OpenVideo(Workspace& ws);
 // The end of a successful open for any media source: m_bVideoOpen, the frame rate and stride
 // (those the user did not set), the frame size from the frame on screen, six fresh slots, the

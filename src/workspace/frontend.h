@@ -28,6 +28,7 @@ struct FileDialog {
   std::vector<std::pair<std::string, std::string>> filters;  // label, pattern
   bool save = false;              // save dialog (asks before overwriting) or open dialog
   bool mustExist = false;         // the open dialog accepts only an existing file
+  std::string initial;            // the file the dialog opens on, selected ("" for none)
 };
 
 // Button ids whose captions carry state.

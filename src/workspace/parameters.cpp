@@ -1,5 +1,6 @@
 #include "workspace/parameters.h"
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -245,7 +246,23 @@ bool FitParameter(Workspace& ws, std::string_view name, std::string_view value, 
   }
   if (!SetParameter(ws, name, value, error)) return false;
   ws.m_settingOrigins[std::string(name)] = "fitted";
+  ws.m_strFittedClip = ws.m_szVideoFile;
   return true;
+}
+
+std::vector<std::string> ForgetFittedSettings(Workspace& ws) {
+  std::vector<std::string> reset;
+  for (const auto& [name, origin] : ws.m_settingOrigins) {
+    const ParameterInfo* info = origin == "fitted" ? FindParameter(name) : nullptr;
+    if (info && SetParameter(ws, name, DefaultText(*info), nullptr)) reset.push_back(name);
+  }
+  for (const std::string& name : reset) ws.m_settingOrigins.erase(name);
+  if (std::find(reset.begin(), reset.end(), "m_nFrameStride") != reset.end()) {
+    ws.m_bFrameStrideSet = false;
+    ws.m_nFrameStride = StrideForRate(ws.m_fFrameRate);
+  }
+  ws.m_strFittedClip.clear();
+  return reset;
 }
 
 std::vector<SettingChange> SettingsChanged(const Workspace& ws) {

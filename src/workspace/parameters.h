@@ -59,6 +59,9 @@ bool SetByUser(const Workspace& ws, std::string_view name);
 // A value the fit chose, parsed and checked as `set` does and recorded as "fitted"; false,
 // changing nothing, when the user set the member or the value is refused.
 bool FitParameter(Workspace& ws, std::string_view name, std::string_view value, std::string* error = nullptr);
+// The settings fitted to a clip go back to their defaults, and the stride to the rate's (those
+// the user set stay): a fit belongs to the clip it looked at. The names it reset.
+std::vector<std::string> ForgetFittedSettings(Workspace& ws);
 
 // A setting whose value is not the default's, with where it came from: "set", "fitted", or
 // "clip" (the stride the clip's declared rate gives).

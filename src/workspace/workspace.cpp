@@ -53,6 +53,7 @@ void InitializeWorkspace(Workspace& ws) {
   ws.m_bFrameStrideSet = false;
   ws.m_flightTiming = FlightTiming{};
   ws.m_settingOrigins.clear();
+  ws.m_strFittedClip.clear();
   ws.UpdateData(false);
   ws.Status(0, "Ready");
 }

@@ -142,6 +142,10 @@ struct Workspace {
   // `set`, `--set`, the configuration sheet) or "fitted" (Fit to Clip). A fit never changes a
   // value set by the user.
   std::map<std::string, std::string> m_settingOrigins;
+  // The clip the "fitted" settings were fitted to: another clip opened drops them.
+  std::string m_strFittedClip;
+  // The path of the clip that is open (m_szVideoFile is the one chosen, which may not open).
+  std::string m_strOpenClip;
   // The previous frame is brought onto the current one, taking the camera's motion out, before
   // two frames are compared; the camera's motion into every frame so compared is kept by its
   // frame number (cleared when a video is opened), and the result picture pastes by it.

@@ -37,7 +37,7 @@ TEST(Analyze, ReconstructsTheSamplePitch) {
                            "node_information.txt", "fine_tune_node.txt", "spline_coordinate.txt",
                            "ground_coordinate.txt", "3d_coordinate.txt", "current_frame.bmp",
                            "candidate_map.bmp", "spline.bmp", "result_picture.bmp", "3d_coordinate.csv",
-                           "trajectory.png", "summary.json"})
+                           "trajectory.png", "report.html", "summary.json"})
     EXPECT_TRUE(fs::exists(dir.File("out/" + std::string(name)))) << name;
   const std::string summary = ReadFile(dir.File("out/summary.json"));
   for (const char* key : {"\"video\"", "\"width\": 320", "\"height\": 240", "\"frames\": 60", "\"candidates\"",
@@ -45,7 +45,7 @@ TEST(Analyze, ReconstructsTheSamplePitch) {
                           "\"release_speed_mps\"", "\"plate_speed_mps\"", "\"release_speed_mph\"", "\"seconds\""})
     EXPECT_NE(summary.find(key), std::string::npos) << key << " in " << summary;
   const std::string csv = ReadFile(dir.File("out/3d_coordinate.csv"));
-  EXPECT_EQ(csv.rfind("t_ms,x,y,z\n0,", 0), 0u) << csv.substr(0, 40);
+  EXPECT_EQ(csv.rfind("t_ms,x_m,y_m,z_m,speed_mph,speed_kmh\n0,", 0), 0u) << csv.substr(0, 40);
 
   // The speeds with their range, and nothing doubtful about the sample's flight.
   const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(summary)).object();

@@ -30,6 +30,9 @@ ClipAnalysis Reconstructed() {
   a.run.lastFrame = 34;
   a.run.flightMs = 433;
   a.speeds = {true, 40.9f, 38.0f, 44.0f, 37.4f, 35.0f, 40.0f};
+  a.speeds.releaseSeconds = 0.617;
+  a.speeds.plateSeconds = 1.118;
+  a.speeds.flightSeconds = 0.501;
   return a;
 }
 
@@ -147,15 +150,17 @@ TEST(Batch, TheTablesQuoteAsRfc4180AndStayValidJson) {
 
   const std::string csv = PitchesCsv(rows);
   const std::string header =
-      "file,result,frame_rate,frames,nodes,first_frame,last_frame,flight_ms,release_speed_mph,"
+      "file,result,frame_rate,frames,nodes,first_frame,last_frame,flight_ms,tracked_ms,release_seconds,"
+      "plate_seconds,flight_seconds,release_speed_mph,"
       "release_speed_mph_low,release_speed_mph_high,plate_speed_mph,plate_speed_mph_low,plate_speed_mph_high,"
       "warnings,error,folder\r\n";
   EXPECT_EQ(csv, header +
-                     "clips/pitch 1.avi,reconstructed,29.97,60,14,21,34,433,91.491,85.004,98.425,83.661,78.293,"
+                     "clips/pitch 1.avi,reconstructed,29.97,60,14,21,34,433,433,0.617,1.118,0.501,91.491,85.004,"
+                     "98.425,83.661,78.293,"
                      "89.477,\"only 5 nodes, 6 wanted; a \"\"gap\"\" of 3 frames\",,out/pitch 1.zelvaro\r\n"
-                     "\"odd, \"\"quoted\"\"\nname.avi\",could not open,,,,,,,,,,,,,,cannot open the video odd: "
+                     "\"odd, \"\"quoted\"\"\nname.avi\",could not open,,,,,,,,,,,,,,,,,,cannot open the video odd: "
                      "No such file or directory,out/odd.zelvaro\r\n"
-                     "bad-\xff\xfe.avi,no route found,25,8,0,,,,,,,,,,,,out/bad.zelvaro\r\n");
+                     "bad-\xff\xfe.avi,no route found,25,8,0,,,,,,,,,,,,,,,,out/bad.zelvaro\r\n");
 
   QJsonParseError parse;
   const std::string json = PitchesJson(rows);

@@ -7,28 +7,11 @@
 #include <sstream>
 
 #include "support/fixtures.h"
+#include "support/processes.h"
 #include "trace/sample_truth.h"
 #include "workspace/parameters.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-struct Ran {
-  int code = -1;
-  std::string out, err;
-};
-
-// The program with arguments, its standard output and error in files.
-Ran Zelvaro(const std::string& arguments) {
-  TempDir scratch;
-  const std::string out = scratch.File("out"), err = scratch.File("err");
-  const int status =
-      std::system((std::string(std::getenv("ZELVARO_BIN")) + " " + arguments + " >" + out + " 2>" + err).c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
-}
-
-}  // namespace
 
 class Cli : public ::testing::Test {
  protected:

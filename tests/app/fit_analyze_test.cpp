@@ -116,7 +116,7 @@ TEST(FitAnalyze, FitFirstOnTheSampleAndNoFitOnAClipWithoutABall) {
     EXPECT_EQ(run.code, 3);
     EXPECT_NE(run.err.find("the fit changed nothing: no moving ball was found in the clip"), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("no route found"), std::string::npos) << run.err;
+    EXPECT_EQ(run.summary["result"].toString(), "no route found");
     EXPECT_TRUE(run.summary["settings"].toObject().isEmpty());
   }
 }

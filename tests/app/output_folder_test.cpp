@@ -99,7 +99,7 @@ TEST_F(AnalyzeFolder, ARunWithoutRouteLeavesNothingOfTheEarlierRun) {
   EXPECT_EQ(Zelvaro(dir, {"analyze", Empty(), "--out", out, "--quiet"}).code, 3);
   EXPECT_FALSE(fs::exists(out + "/trajectory.png"));
   EXPECT_EQ(Rows(ReadFile(out + "/node_information.txt")), 0);
-  EXPECT_EQ(ReadFile(out + "/3d_coordinate.csv"), "t_ms,x,y,z\n");
+  EXPECT_EQ(ReadFile(out + "/3d_coordinate.csv"), "t_ms,x_m,y_m,z_m,speed_mph,speed_kmh\n");
   EXPECT_EQ(ReadFile(out + "/notes.txt"), "the user's own file");
   ExpectConsistent(out, "after the run without route");
 }

@@ -143,7 +143,9 @@ TEST_F(CoachWindow, TheRunShowsTheSummarysSpeedsSavesWhatAnalyzeWritesAndEscAsks
                              OneDecimal(plate * 3.6) + " km/h)"))
       << panel.toStdString();
   EXPECT_TRUE(panel.contains(QString("Nodes: %1").arg(summary["nodes"].toInt()))) << panel.toStdString();
-  EXPECT_TRUE(panel.contains("Flight time: " + QString::number(summary["flight_ms"].toInt() / 1000.0, 'f', 3) + " s"));
+  // The flight time is the one the speeds were timed from.
+  EXPECT_TRUE(panel.contains("Flight time: " + QString::number(summary["flight_seconds"].toDouble(), 'f', 3) + " s"))
+      << panel.toStdString();
   EXPECT_FALSE(window().Results()->findChild<QLabel*>("resultPlot")->pixmap().isNull());
   EXPECT_TRUE(window().HasUnsavedResult());
 
@@ -291,14 +293,16 @@ TEST_F(CoachWindow, AClipWithoutABallEndsInNoRouteFound) {
       << error;
   {
     ModalScript user;
-    // No to the offer to fit: the run ends as no route found.
-    user.File(QString::fromStdString(clip)).Box(QMessageBox::No).Box(QMessageBox::Ok).Box(QMessageBox::No);
+    // The fit is tried by itself; the run ends in one box that says what was tried.
+    user.File(QString::fromStdString(clip)).Box(QMessageBox::No).Box(QMessageBox::Ok);
     Click(4);
     EXPECT_TRUE(user.Done());
-    EXPECT_EQ(user.shown, (QStringList{"Zelvaro - Open Video File...", "Do You Want to Configure the Analysis?",
-                                       "No ball path was found. Try Configure, or Fit to Clip.",
-                                       "No route found: the ball could not be followed through the clip.\n\n"
-                                       "Fit the settings to the clip and run again?"}));
+    ASSERT_EQ(user.shown.size(), 3) << user.shown.join(" | ").toStdString();
+    EXPECT_EQ(user.shown[0], "Zelvaro - Open Video File...");
+    EXPECT_EQ(user.shown[1], "Do You Want to Configure the Analysis?");
+    EXPECT_TRUE(user.shown[2].startsWith("No ball path was found in this clip.\n\nTried: The settings in use; the fit "
+                                         "found nothing to change: no moving ball was found"))
+        << user.shown[2].toStdString();
   }
   EXPECT_EQ(window().StatusText(0), "No route found");
   EXPECT_EQ(viewersEnded, 0);
@@ -309,7 +313,10 @@ TEST_F(CoachWindow, AClipWithoutABallEndsInNoRouteFound) {
   ModalScript next;
   next.File(QString::fromStdString(SampleClip()));
   Click(1001);
-  EXPECT_TRUE(window().Results()->Text().startsWith("Open a clip and press Automatic"));
+  EXPECT_TRUE(next.Done());
+  EXPECT_EQ(ws().m_szVideoFile, SampleClip());
+  EXPECT_TRUE(window().Results()->Text().startsWith("Open a clip and press Automatic"))
+      << window().Results()->Text().toStdString();
 }
 
 TEST_F(CoachWindow, WithoutAVideoPlayAnalyzeContinuouslyAndExportSaySoOrDoNothing) {

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "app/cli.h"
+#include "desktop/gui.h"
 
 // `test_desktop --start-up VIDEO...`: the program's own start on this display, with every box
 // that opens printed and answered OK, and the window closed after a second when none does. The

@@ -15,6 +15,7 @@
 
 #include "desktop/display_widgets.h"
 #include "desktop/control_ids.h"
+#include "desktop/result_panel.h"
 #include "desktop/window_fixture.h"
 #include "trace/sample_truth.h"
 #include "video/sample.h"
@@ -33,18 +34,6 @@ void DropOn(QWidget* window, const QStringList& paths) {
   QApplication::sendEvent(window, &enter);
   QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(window, &drop);
-}
-
-// Calls action once, from the event loop, as soon as ready() holds.
-void Once(std::function<bool()> ready, std::function<void()> action) {
-  auto* poll = new QTimer;
-  QObject::connect(poll, &QTimer::timeout, [poll, ready, action] {
-    if (!ready()) return;
-    poll->stop();
-    poll->deleteLater();
-    action();
-  });
-  poll->start(10);
 }
 
 std::string Analyze(const std::string& clip, const std::string& out) {
@@ -227,8 +216,8 @@ TEST_F(WindowTest, BadDropsAndFailedOpensLeaveTheWindowUsable) {
     EXPECT_EQ(control<QLabel>(1002)->text(), "<no file selected>");
   }
 
-  // A video that fails to open after one that opened: nothing is open any more, and Display,
-  // Play and Step do nothing.
+  // A video that fails to open after one that opened: the clip that was open stays open, with
+  // its name, and Step still steps it.
   ModalScript good;
   good.File(QString::fromStdString(SampleClip()));
   Click(kIdBrowse);
@@ -238,14 +227,12 @@ TEST_F(WindowTest, BadDropsAndFailedOpensLeaveTheWindowUsable) {
   Click(kIdBrowse);
   EXPECT_TRUE(bad.Done());
   EXPECT_EQ(bad.shown.size(), 2);  // the dialog and one box
-  EXPECT_FALSE(ws().m_bVideoOpen);
+  EXPECT_TRUE(ws().m_bVideoOpen);
+  EXPECT_EQ(ws().m_szVideoFile, SampleClip());
+  EXPECT_EQ(control<QLabel>(1002)->text(), QString::fromStdString(SampleClip()));
   const int frame = ws().m_nFrameNumber;
   Click(kIdStep);
-  Click(kIdPlay);
-  QTest::qWait(100);
-  Click(kIdPlay);
-  Click(kIdDisplay);
-  EXPECT_EQ(ws().m_nFrameNumber, frame);
+  EXPECT_EQ(ws().m_nFrameNumber, frame + 1);
   EXPECT_TRUE(window().isVisible());
 }
 
@@ -275,39 +262,28 @@ TEST_F(WindowTest, ClosingDuringAPassOrPlaybackEndsCleanly) {
   EXPECT_EQ(ws().m_nFrameNumber, frame);
 }
 
-// A clip the defaults find no route in: the run says so and offers the fit; Y fits the settings
-// and runs again, N goes on as before. Every answer is a key, as a user gives it.
-TEST_F(WindowTest, ANoRouteRunOffersToFitAndRunAgain) {
+// A clip the defaults find no route in: the run fits the settings to the clip and runs again by
+// itself, as `analyze` does, with no question but the run's own, and the panel says what it
+// fitted and why. Every answer is a key, as a user gives it.
+TEST_F(WindowTest, ANoRouteRunFitsTheClipByItselfAndSaysWhy) {
   SampleOptions large;
   large.width = 640, large.height = 480;
   const std::string clip = dir.File("large.avi");
   std::string error;
   ASSERT_TRUE(WriteSampleClip(clip, large, &error)) << error;
-  const QString configure = "Do You Want to Configure the Analysis?", amend = "Do you want to amend the result?",
-                noSpline = "No ball path was found. Try Configure, or Fit to Clip.";
-  const QString offer =
-      "No route found: the ball could not be followed through the clip.\n\nFit the settings to the clip and run again?";
+  const QString configure = "Do You Want to Configure the Analysis?", amend = "Do you want to amend the result?";
   auto key = [](Qt::Key k) { return [k](QWidget* box) { QTest::keyClick(box, k); }; };
-  {
-    ModalScript user;
-    // No to the offer: the run ends as a failure, with nothing to amend.
-    user.Then(key(Qt::Key_N)).Then(key(Qt::Key_Return)).Then(key(Qt::Key_N));
-    DropOn(&window(), {QString::fromStdString(clip)});
-    ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "No route found"; }, 60000))
-        << user.shown.join(" | ").toStdString();
-    EXPECT_EQ(user.shown, (QStringList{configure, noSpline, offer}));
-    EXPECT_TRUE(ws().tables.vtr3DCoordinate.empty());
-    EXPECT_EQ(ws().m_nSearchWindowSize, 14);
-  }
-  ws().StatusText("Ready");  // the drop runs from the event loop: wait for this run's end
   ModalScript user;
-  user.Then(key(Qt::Key_N)).Then(key(Qt::Key_Return)).Then(key(Qt::Key_Y)).Then(key(Qt::Key_N)).Then(key(Qt::Key_N));
+  user.Then(key(Qt::Key_N)).Then(key(Qt::Key_N));
   DropOn(&window(), {QString::fromStdString(clip)});
   ASSERT_TRUE(WaitUntil([&] { return window().StatusText(0) == "Completed"; }, 60000))
       << user.shown.join(" | ").toStdString();
-  EXPECT_EQ(user.shown, (QStringList{configure, noSpline, offer, configure, amend}));
+  EXPECT_EQ(user.shown, (QStringList{configure, amend}));
   EXPECT_FALSE(ws().tables.vtr3DCoordinate.empty());
   EXPECT_EQ(ws().m_nSearchWindowSize, 28);
   EXPECT_EQ(ws().m_settingOrigins["m_nSearchWindowSize"], "fitted");
+  const QString panel = window().Results()->Text();
+  EXPECT_TRUE(panel.contains("; fitted to the clip: window 28")) << panel.toStdString();
+  EXPECT_FALSE(panel.contains("m_n")) << panel.toStdString();
   EXPECT_EQ(viewersEnded, 1);
 }

@@ -363,7 +363,7 @@ namespace {
 int g_pictureReads = 0;
 uint32_t PictureClock() { return g_pictureReads++ == 0 ? 1000 : 1020; }
 
-// The README's picture of the viewer: a pitch of 281 samples replayed from the pitcher's view
+// The user guide's picture of the viewer: a pitch of 281 samples replayed from the pitcher's view
 // (3, then the glide), written to $ZELVARO_VIEWER_SCREENSHOT when that is set.
 TEST_F(ViewerScreen, Picture) {
   FillExamplePitch(ws);

@@ -69,6 +69,17 @@ std::string WindowTest::SampleClip() {
   return path;
 }
 
+void Once(std::function<bool()> ready, std::function<void()> action) {
+  auto* poll = new QTimer;
+  QObject::connect(poll, &QTimer::timeout, [poll, ready, action] {
+    if (!ready()) return;
+    poll->stop();
+    poll->deleteLater();
+    action();
+  });
+  poll->start(10);
+}
+
 void WhenModal(std::function<void(QWidget*)> answer) {
   auto* poll = new QTimer;
   poll->setInterval(20);

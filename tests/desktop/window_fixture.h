@@ -88,5 +88,7 @@ void AnswerBox(QMessageBox::StandardButton button, Answered* seen = nullptr);
 void AnswerFileDialog(const QString& path, QString* title = nullptr);
 // Types path into the file dialog's name field and presses Enter.
 void TypeFileName(QFileDialog* dialog, const QString& path);
+// Calls action once, from the event loop, as soon as ready() holds.
+void Once(std::function<bool()> ready, std::function<void()> action);
 // Pumps events until done() or timeoutMs passed; false on the time-out.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs = 20000);

@@ -105,14 +105,13 @@ TEST(AutomaticRun, NoToTheAmendQuestionCompletesWithTheViewer) {
 TEST(ManualRun, HandAddedNodesOutOfOrderMakeTheFlight) {
   TestWorkspace t;
   OpenMemoryVideo(t.ws, FlightClip());
-  ManualRun(t.ws);  // the dialog is cancelled, which empties the file name
+  ManualRun(t.ws);  // the dialog is cancelled, and the clip in memory has no name
   EXPECT_EQ(t.ui.BoxTexts(), std::vector<std::string>{"Please Select a File First!"});
   EXPECT_TRUE(t.ws.m_bManualMode) << "set all the same";
   EXPECT_EQ(t.ws.m_strManualCaption, "&Manual");
 
   t.ws.m_bManualMode = false;
-  t.ws.m_szVideoFile = "clip.avi";
-  t.ws.m_bFileDropped = true;  // Browse takes it as chosen; the file does not exist, so nothing opens
+  t.ws.m_szVideoFile = "clip.avi";  // the open clip's name: a cancelled dialog keeps it
   t.ui.answers = {BoxAnswer::No};
   ManualRun(t.ws);
   EXPECT_EQ(t.ws.m_strManualCaption, "&Finish");

@@ -34,6 +34,14 @@ Child Spawn(std::vector<std::string> all, const std::string& errFile) {
 
 }  // namespace
 
+Ran Zelvaro(const std::string& arguments) {
+  TempDir scratch;
+  const std::string out = scratch.File("out"), err = scratch.File("err");
+  const int status =
+      std::system((std::string(std::getenv("ZELVARO_BIN")) + " " + arguments + " >" + out + " 2>" + err).c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
+}
+
 Child Start(const std::vector<std::string>& args, const std::string& errFile) {
   std::vector<std::string> all = {std::getenv("ZELVARO_BIN")};
   all.insert(all.end(), args.begin(), args.end());

@@ -18,6 +18,14 @@ struct Ended {
   std::string err;  // what it wrote on stderr
 };
 
+// The program with arguments through the shell, as a user types it, its standard output and
+// error kept.
+struct Ran {
+  int code = -1;
+  std::string out, err;
+};
+Ran Zelvaro(const std::string& arguments);
+
 // $ZELVARO_BIN with args, stdout to /dev/null.
 Child Start(const std::vector<std::string>& args, const std::string& errFile);
 

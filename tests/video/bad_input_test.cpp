@@ -94,9 +94,11 @@ TEST_P(BadInputs, ShowTheFailureBoxesAndKeepTheWorkspaceUsable) {
   t.ws.tables.vtrNodeInformation.push_back({});
 
   OpenFile(t, bad);
-  EXPECT_FALSE(t.ws.m_bVideoOpen);
-  EXPECT_EQ(t.ws.m_pMedia, nullptr);
-  EXPECT_TRUE(t.ws.tables.vtrNodeInformation.empty());
+  // The clip that was open stays open with its name and its tables: the failure lets go of nothing.
+  EXPECT_TRUE(t.ws.m_bVideoOpen);
+  EXPECT_NE(t.ws.m_pMedia, nullptr);
+  EXPECT_EQ(t.ws.m_szVideoFile, good);
+  EXPECT_EQ(t.ws.tables.vtrNodeInformation.size(), 1u);
   ASSERT_NE(t.ws.m_pCurrentFrame, nullptr);
   EXPECT_EQ(t.ws.m_pCurrentFrame->m_nWidth, 48);  // the slots keep their size and contents
   EXPECT_EQ(t.ws.m_pCurrentFrame->bytes, shown);
@@ -105,8 +107,8 @@ TEST_P(BadInputs, ShowTheFailureBoxesAndKeepTheWorkspaceUsable) {
   EXPECT_TRUE(t.ui.boxes[2].text.ends_with("\r\nCommand:\tVideoControl_ConfigureFileFFmpeg(wFile)"));
   EXPECT_LT(t.ws.m_hr, 0);
 
-  // Nothing of the failure sticks: stepping does nothing, and the next open works.
-  StepFrames(t.ws, 1, 20);
+  // Nothing of the failure sticks: the open clip still steps, and the next open works.
+  EXPECT_EQ(StepFrames(t.ws, 1, 20), S_OK);
   OpenFile(t, good);
   EXPECT_TRUE(t.ws.m_bVideoOpen);
   EXPECT_EQ(CountFramesByStepping(t), 5);

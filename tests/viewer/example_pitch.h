@@ -1,5 +1,5 @@
 // A pitch of 281 samples over 0.45 s, breaking and dropping on its way to the plate: the 3D
-// table the viewer's benchmark and the README's picture of the viewer replay.
+// table the viewer's benchmark and the user guide's picture of the viewer replay.
 #pragma once
 
 #include "workspace/workspace.h"

@@ -1,9 +1,10 @@
-#include "app/save_results.h"
+#include "results/save_results.h"
 
 #include <filesystem>
 
-#include "app/analyze.h"
-#include "app/output_folder.h"
+#include "analysis/analysis.h"
+#include "results/outputs.h"
+#include "results/output_folder.h"
 
 std::string DefaultResultsFolder(const std::string& video) {
   const std::filesystem::path path(video);
@@ -19,10 +20,18 @@ bool SaveResultsFolder(Workspace& ws, const std::string& folder, int clipFrames,
     *error = "cannot use the output folder " + folder + ": " + why;
     return false;
   }
+  // As analyze does: the earlier outputs go first, so nothing of another clip is left beside
+  // this one's; what a failed write left of this save goes too.
+  if (!taken.Clear(&why)) {
+    *error = "cannot use the output folder " + folder + ": " + why;
+    return false;
+  }
   AnalysisSummary summary;
   summary.video = ws.m_szVideoFile;
   summary.frames = clipFrames;
   summary.seconds = seconds;
   summary.warnings = AnalysisWarnings(ws, clipFrames);
-  return WriteAnalysisOutputs(ws, folder, &summary, error);
+  if (WriteAnalysisOutputs(ws, folder, &summary, error)) return true;
+  taken.RemoveOutputs();
+  return false;
 }

@@ -1,14 +1,16 @@
-// The fit's part of `analyze`: the run with the defaults, and where they fall short a fit and
-// another run (or the fit first, or never).
+// The fit's part of the analysis: the run with the defaults, and where they fall short a fit
+// and another run (or the fit first, or never). Every front end comes through here.
 #include <algorithm>
 #include <map>
 
-#include "app/analyze.h"
-#include "app/headless.h"
+#include "analysis/analysis.h"
 #include "detect/fit.h"
 #include "detect/fit_signs.h"
 #include "video/video.h"
+#include "workspace/frame_times.h"
+#include "workspace/media.h"
 #include "workspace/parameters.h"
+#include "workspace/clip_clock.h"
 
 namespace {
 
@@ -38,50 +40,70 @@ void RestoreSettings(Workspace& ws, const SettingsState& s) {
   ws.m_bFrameStrideSet = s.strideSet;
 }
 
-// The fit's one line: why it ran, then what it did.
-std::string FitLine(const FitReport& report, const char* why) {
-  std::string line = why ? std::string(why) + "; " : "";
-  if (report.found && !report.applied.empty()) return line + "fitted to the clip: " + report.Summary();
-  return line + "the fit changed nothing: " + report.Summary();
+void NoteFit(FitNote& note, const FitReport& report, std::string why) {
+  note.ran = true;
+  note.why = std::move(why);
+  note.changed = report.found && !report.applied.empty();
+  note.summary = report.Summary();
 }
 
 // The clip frames a run's nodes stand for: runs at different strides compare by this.
 int FramesCovered(const RunResult& run, const Workspace& ws) {
-  return run.outcome == RunOutcome::Reconstructed ? run.nodes * std::max(1, ws.m_nFrameStride) : 0;
+  return run.outcome == RunOutcome::Reconstructed ? run.nodes * ClipClock(ws).Stride() : 0;
 }
 
 }  // namespace
 
-RunResult RunWithFit(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options, std::string* fitted) {
+std::string FitNote::Line() const {
+  if (!ran) return "";
+  std::string line = why.empty() ? "" : why + "; ";
+  line += changed ? "fitted to the clip: " + summary : "the fit changed nothing: " + summary;
+  if (firstKept) line += "; the fitted settings did no better, so the first run's flight stands";
+  return line;
+}
+
+AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const AnalysisOptions& options,
+                            const AnalysisCallbacks& callbacks) {
+  ws.m_bFineTuneEndsPastTrajectory = options.passes.endPastTrajectory;
+  ws.m_bLaterPassesFromKeptFrames = options.passes.fromKeptFrames;
+  RunControl control;
+  control.askConfigure = options.questions.askConfigure;
+  control.offerFit = false;
+  control.endRun = false;
+  control.progress = callbacks.progress;
+  control.abort = callbacks.abort;
   const auto run = [&] {
-    ui.answers = {BoxAnswer::No, BoxAnswer::No};
-    ws.m_szVideoFile = options.video;
+    ws.m_szVideoFile = video;
     ws.m_bFileDropped = true;
-    return AutomaticRun(ws);
+    RunResult result = AutomaticRun(ws, control);
+    // The configure question is the first run's alone.
+    control.askConfigure = false;
+    return result;
   };
-  if (options.fit == AnalyzeOptions::Fit::First) {
-    ws.m_szVideoFile = options.video;
+  AnalysisReport report;
+  if (options.fit.when == FitWhen::First) {
+    ws.m_szVideoFile = video;
     // A clip that does not open is reported by the run below, as without the fit.
-    if (OpenVideo(ws) == S_OK && ws.m_bVideoOpen) *fitted = FitLine(FitToClip(ws), nullptr);
+    if (OpenVideo(ws) == S_OK && ws.m_bVideoOpen) NoteFit(report.fit, FitToClip(ws), "");
   }
   RunResult result = run();
   const int doubts = FlightDoubts(ws, result.frames);
   const bool reconstructed = result.outcome == RunOutcome::Reconstructed;
+  const bool mayFit = options.fit.when == FitWhen::WhenNeeded;
   // A flight without a doubt can still show that the settings cut it short or lost the ball
   // on its way; the defaults' own clips show neither, and keep their first run untouched.
   MisfitSigns signs = reconstructed && doubts == 0 ? FindMisfitSigns(ws) : MisfitSigns{};
-  if (options.fit == AnalyzeOptions::Fit::WhenNeeded && !signs.Any()) LookBeforeTheRoute(ws, signs);
+  if (mayFit && !signs.Any()) LookBeforeTheRoute(ws, signs);
   const bool noRoute = result.outcome == RunOutcome::NoRoute;
-  if (options.fit == AnalyzeOptions::Fit::WhenNeeded && (noRoute || (reconstructed && (doubts > 0 || signs.Any())))) {
+  if (mayFit && (noRoute || (reconstructed && (doubts > 0 || signs.Any())))) {
     std::string why = signs.Text();
     if (noRoute) why = result.candidates == 0 ? "the defaults found no ball" : "the defaults found no route";
     else if (doubts > 0) why = "the defaults' flight is doubtful";
     const SettingsState before = SaveSettings(ws);
-    const RunResult first = result;
-    const int firstCoverage = FramesCovered(first, ws);
-    const FitReport report = FitToClip(ws);
-    *fitted = FitLine(report, why.c_str());
-    if (report.found && !report.applied.empty()) {
+    const int firstCoverage = FramesCovered(result, ws);
+    const FitReport fit = FitToClip(ws);
+    NoteFit(report.fit, fit, why);
+    if (report.fit.changed) {
       result = run();
       // A doubtful flight is still more than none, and one with fewer doubts more than one
       // with more: the first run's stands then, made again. A flight refitted for its signs
@@ -91,10 +113,15 @@ RunResult RunWithFit(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& 
                                            (doubts == 0 && FramesCovered(result, ws) <= firstCoverage));
       if (worse) {
         RestoreSettings(ws, before);
-        *fitted += "; the fitted settings did no better, so the first run's flight stands";
+        report.fit.firstKept = true;
         result = run();
       }
     }
   }
-  return result;
+  // The frames' own clock, for a clip whose frames do not come at one rate.
+  if (ws.m_pMedia) KeepFrameTimes(ws, ws.m_pMedia->FrameTimes());
+  report.run = result;
+  report.frames = result.frames;
+  ReadReport(ws, report);
+  return report;
 }

@@ -12,9 +12,11 @@
 #include <future>
 #include <mutex>
 
-#include "app/analyze.h"
-#include "app/save_results.h"
-#include "app/trajectory_plot.h"
+#include "analysis/analysis.h"
+#include "results/outputs.h"
+#include "results/report_page.h"
+#include "results/save_results.h"
+#include "results/trajectory_plot.h"
 #include "detect/stabilize.h"
 #include "trace/trace.h"
 #include "workspace/commands.h"
@@ -58,16 +60,38 @@ QJsonArray FigureRange(double low, double high) { return QJsonArray{Figure(low),
 // Bytes that are not UTF-8 become replacement characters: the file stays valid JSON.
 QString Text(const std::string& bytes) { return QString::fromUtf8(bytes.data(), qsizetype(bytes.size())); }
 
-std::string CoordinateCsv(const std::vector<SpacePoint>& rows) {
-  std::string csv = "t_ms,x,y,z\n";
+// The drag model's speed at each 3D row, with its range. Along the drag law the speed falls by
+// e for every DRAG_LENGTH of depth, at whatever speed the ball was released; the range scales
+// the same way. Not a number where the flight has no speed.
+std::vector<SpeedSample> SpeedsAlongFlight(const Workspace& ws) {
+  const FlightSpeeds s = ReleaseAndPlateSpeeds(ws);
+  std::vector<SpeedSample> speeds;
+  for (const SpacePoint& row : ws.tables.vtr3DCoordinate) {
+    const float share = s.valid ? std::exp(-(row.Z - Z_START) / DRAG_LENGTH) : NAN;
+    speeds.push_back({row.Z, s.release * share, s.releaseLow * share, s.releaseHigh * share});
+  }
+  return speeds;
+}
+
+void AppendFixed(std::string& csv, double v, int decimals) {
+  csv += ',';
+  if (!std::isfinite(v)) return;
   char buffer[64];
-  for (const SpacePoint& r : rows) {
+  auto res = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+  csv.append(buffer, res.ptr);
+}
+
+// Every header names its unit; a row without a speed leaves the speed's fields empty.
+std::string CoordinateCsv(const Workspace& ws) {
+  const std::vector<SpacePoint>& rows = ws.tables.vtr3DCoordinate;
+  const std::vector<SpeedSample> speeds = SpeedsAlongFlight(ws);
+  std::string csv = "t_ms,x_m,y_m,z_m,speed_mph,speed_kmh\n";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const SpacePoint& r = rows[i];
     csv += std::to_string(r.mSec);
-    for (float v : {r.X, r.Y, r.Z}) {
-      auto res = std::to_chars(buffer, buffer + sizeof buffer, double(v), std::chars_format::fixed, 4);
-      csv += ',';
-      csv.append(buffer, res.ptr);
-    }
+    for (float v : {r.X, r.Y, r.Z}) AppendFixed(csv, double(v), 4);
+    AppendFixed(csv, double(speeds[i].speed) * kMphPerMetrePerSecond, 2);
+    AppendFixed(csv, double(speeds[i].speed) * 3.6, 2);
     csv += '\n';
   }
   return csv;
@@ -75,15 +99,7 @@ std::string CoordinateCsv(const std::vector<SpacePoint>& rows) {
 
 bool PlotPng(const Workspace& ws, std::string* png, std::string* error) {
   PreparePlotting();
-  const FlightSpeeds s = ReleaseAndPlateSpeeds(ws);
-  // Along the drag law the speed falls by e for every DRAG_LENGTH of depth, at whatever speed
-  // the ball was released; the range scales the same way.
-  std::vector<SpeedSample> speeds;
-  for (const SpacePoint& row : ws.tables.vtr3DCoordinate) {
-    const float share = s.valid ? std::exp(-(row.Z - Z_START) / DRAG_LENGTH) : NAN;
-    speeds.push_back({row.Z, s.release * share, s.releaseLow * share, s.releaseHigh * share});
-  }
-  return DrawTrajectoryPlot(ws.tables.vtr3DCoordinate, speeds, png, error);
+  return DrawTrajectoryPlot(ws.tables.vtr3DCoordinate, SpeedsAlongFlight(ws), png, error);
 }
 
 }  // namespace
@@ -118,55 +134,9 @@ std::vector<std::string> AnalysisOutputNames() {
   std::vector<std::string> names;
   for (const TableFile& f : kTableFiles) names.push_back(f.file);
   for (const TableFile& f : kSlotFiles) names.push_back(f.file);
-  for (const char* name : {"trajectory.png", "3d_coordinate.csv", "summary.json"}) names.push_back(name);
+  for (const char* name : {"trajectory.png", "3d_coordinate.csv", "report.html", "summary.json"})
+    names.push_back(name);
   return names;
-}
-
-namespace {
-
-// A clip of varying rate: the flight's seconds between the spline's ends by the frames' own
-// time stamps; NaN for any other clip, whose time base is its rate.
-double VariableRateFlightSeconds(const Workspace& ws) {
-  const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
-  if (!ws.m_bVariableFrameRate || spline.size() < 2) return NAN;
-  return FrameTimeSeconds(ws, spline.back().Frame) - FrameTimeSeconds(ws, spline.front().Frame);
-}
-
-}  // namespace
-
-int FlightMilliseconds(const Workspace& ws) {
-  if (ws.tables.vtr3DCoordinate.empty()) return 0;
-  const double seconds = VariableRateFlightSeconds(ws);
-  return std::isfinite(seconds) ? int(std::lround(seconds * 1000)) : ws.tables.vtr3DCoordinate.back().mSec;
-}
-
-int FlightDoubts(const Workspace& ws, int clipFrames) {
-  int doubts = 0;
-  // A flight cut off by the clip's own ends stays so whatever the settings.
-  for (const std::string& w : AnalysisWarnings(ws, clipFrames))
-    doubts += w.rfind("The flight starts in", 0) != 0 && w.rfind("The flight ends in", 0) != 0;
-  return doubts;
-}
-
-std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
-  // The clip's timing first: it makes every time and speed doubtful, found or not.
-  std::vector<std::string> clipTiming;
-  if (!ws.m_strFrameRateWarning.empty()) clipTiming.push_back(ws.m_strFrameRateWarning);
-  if (const std::string vfr = VariableRateWarning(ws); !vfr.empty()) clipTiming.push_back(vfr);
-  if (ws.tables.vtr3DCoordinate.empty()) return clipTiming;
-  FlightFacts facts;
-  facts.nodes = &ws.tables.vtrNodeInformation;
-  facts.spline = &ws.tables.vtrSplineCoordinate;
-  facts.pitcher = ws.m_fPitcherMark;
-  facts.catcher = ws.m_fCatcherMark;
-  facts.clipFrames = clipFrames;
-  const FlightTiming timing = CurrentFlightTiming(ws);
-  facts.timing = &timing;
-  const FlightSpeeds speeds = ReleaseAndPlateSpeeds(ws);
-  if (speeds.valid) facts.releaseMetresPerSecond = speeds.release;
-  std::vector<std::string> warnings = FlightWarnings(facts);
-  warnings.insert(warnings.begin(), clipTiming.begin(), clipTiming.end());
-  return warnings;
 }
 
 std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
@@ -202,7 +172,12 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   o["last_frame"] = t.vtrNodeInformation.empty() ? null : Figure(t.vtrNodeInformation.back().Frame);
   o["spline_rows"] = qint64(t.vtrSplineCoordinate.size());
   o["rows_3d"] = qint64(t.vtr3DCoordinate.size());
-  o["flight_ms"] = found ? QJsonValue(FlightMilliseconds(ws)) : null;
+  // Two times, each with its own name: the flight (release to plate, which the speeds come
+  // from) and the span of the tracked nodes (the 3D table's first to last row), which is
+  // shorter. flight_ms is the tracked span's name from before, kept for the scripts that read it.
+  const QJsonValue tracked = found ? QJsonValue(FlightMilliseconds(ws)) : null;
+  o["tracked_ms"] = tracked;
+  o["flight_ms"] = tracked;
   // The timed flight: seconds from the clip's first frame, and the flight time's uncertainty.
   const FlightTiming timing = CurrentFlightTiming(ws);
   o["release_seconds"] = s.valid ? Figure(s.releaseSeconds) : null;
@@ -265,6 +240,13 @@ bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSumm
     return false;
   }
   if (found && !write("trajectory.png", png)) return false;
-  if (!write("3d_coordinate.csv", CoordinateCsv(ws.tables.vtr3DCoordinate))) return false;
+  if (!write("3d_coordinate.csv", CoordinateCsv(ws))) return false;
+  ReportInputs report;
+  report.video = summary->video;
+  report.clipFrames = summary->frames;
+  report.warnings = summary->warnings;
+  report.resultPicture = FindSlot(ws, "Result Picture");
+  report.plotPng = png;
+  if (!write("report.html", ReportPageHtml(ws, report))) return false;
   return write("summary.json", SummaryJson(ws, *summary));
 }

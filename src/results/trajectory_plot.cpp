@@ -1,4 +1,4 @@
-#include "app/trajectory_plot.h"
+#include "results/trajectory_plot.h"
 
 #include <QtCore/QBuffer>
 #include <QtGui/QFont>
@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+
+#include "trace/trace.h"
 
 namespace {
 
@@ -79,6 +81,27 @@ void DrawAxes(QPainter& p, const Panel& panel, const QString& title, const QStri
   p.setFont(font);
 }
 
+// A second scale on the panel's right edge: the left's values times factor, in its own steps.
+void DrawRightScale(QPainter& p, const Panel& panel, double factor, const QString& label) {
+  const Range r{panel.y.lo * factor, panel.y.hi * factor};
+  const double step = TickStep(r);
+  QFont font = p.font();
+  font.setPixelSize(13);
+  p.setFont(font);
+  p.setPen(QColor(40, 40, 40));
+  for (double v = std::ceil(r.lo / step) * step; v <= r.hi; v += step) {
+    const QPointF at = panel.Map(panel.x.hi, v / factor);
+    p.drawLine(at, at + QPointF(5, 0));
+    p.drawText(QRectF(panel.area.right() + 8, at.y() - 9, 60, 18), Qt::AlignLeft | Qt::AlignVCenter,
+               QString::number(v, 'g', 4));
+  }
+  p.save();
+  p.translate(panel.area.right() + 62, panel.area.center().y());
+  p.rotate(90);
+  p.drawText(QRectF(-panel.area.height() / 2, -16, panel.area.height(), 18), Qt::AlignHCenter, label);
+  p.restore();
+}
+
 void DrawCurve(QPainter& p, const Panel& panel, const std::vector<QPointF>& values, QColor colour) {
   if (values.empty()) return;
   QPainterPath path(panel.Map(values[0].x(), values[0].y()));
@@ -130,14 +153,19 @@ bool DrawTrajectoryPlot(const std::vector<SpacePoint>& rows, const std::vector<S
     side.emplace_back(r.Z, r.Y);
     top.emplace_back(r.Z, r.X);
   }
+  // The speed panel reads in mph, with km/h on its right.
+  const double mph = kMphPerMetrePerSecond, kmhPerMph = 3.6 / mph;
+  std::vector<SpeedSample> speedsMph;
   std::vector<QPointF> speedAndBand;
   for (const SpeedSample& s : speeds) {
-    speed.emplace_back(s.depth, s.speed);
-    for (float v : {s.speed, s.low, s.high}) speedAndBand.emplace_back(s.depth, v);
+    speedsMph.push_back({s.depth, float(s.speed * mph), float(s.low * mph), float(s.high * mph)});
+    speed.emplace_back(s.depth, speedsMph.back().speed);
+    for (float v : {speedsMph.back().speed, speedsMph.back().low, speedsMph.back().high})
+      speedAndBand.emplace_back(s.depth, v);
   }
 
   const Range depth = Padded({0, std::max(18.44, RangeOf(side, true).hi)});
-  const QRectF frame(100, 60, width - 140, 260);
+  const QRectF frame(100, 60, width - 190, 260);
   Panel sidePanel{frame, depth, Padded(RangeOf(side, false))};
   Panel topPanel{frame.translated(0, 350), depth, Padded(RangeOf(top, false))};
   Range speedRange = RangeOf(speedAndBand, false);
@@ -150,15 +178,16 @@ bool DrawTrajectoryPlot(const std::vector<SpacePoint>& rows, const std::vector<S
   DrawAxes(p, topPanel, "Seen from above", "distance along the pitch [m]", "lateral X [m]");
   DrawCurve(p, topPanel, top, QColor(30, 90, 200));
   DrawAxes(p, speedPanel, "Speed (drag model; the band: the flight a frame longer or shorter)",
-           "distance along the pitch [m]", "speed [m/s]");
-  DrawBand(p, speedPanel, speeds, QColor(190, 230, 200));
+           "distance along the pitch [m]", "speed [mph]");
+  DrawRightScale(p, speedPanel, kmhPerMph, "speed [km/h]");
+  DrawBand(p, speedPanel, speedsMph, QColor(190, 230, 200));
   DrawCurve(p, speedPanel, speed, QColor(20, 140, 60));
 
   QFont font = p.font();
   font.setPixelSize(12);
   p.setFont(font);
   p.setPen(QColor(90, 90, 90));
-  p.drawText(QRectF(100, height - 36, width - 140, 34), Qt::AlignLeft | Qt::TextWordWrap,
+  p.drawText(QRectF(100, height - 36, width - 190, 34), Qt::AlignLeft | Qt::TextWordWrap,
              "X and Y are the image position scaled so that the pitcher stands 2 m tall; "
              "depth and speed come from the drag model between 1.4752 m and 18.44 m.");
   p.end();

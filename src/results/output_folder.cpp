@@ -1,4 +1,4 @@
-#include "app/output_folder.h"
+#include "results/output_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
