@@ -139,6 +139,7 @@ std::string FitReport::Summary() const {
   if (changed("m_nSEWidth")) parts.push_back("element " + value("m_nSEWidth") + " x " + value("m_nSEHeight"));
   if (changed("m_fBallWindowRatio")) parts.push_back("ball fills " + value("m_fBallWindowRatio") + " of the window");
   if (changed("m_bFindMovingBright")) parts.push_back("moving bright pixels marked");
+  if (changed("m_bRefinePositions")) parts.push_back("positions at the ball's centre");
   std::string text;
   for (const std::string& p : parts) text += (text.empty() ? "" : ", ") + p;
   if (text.empty()) text = "nothing to change";
@@ -317,6 +318,9 @@ std::vector<std::pair<std::string, std::string>> SettingsForFlight(const FitRepo
   // Such a ball keeps few white pixels after compression, and over the pale stands none new:
   // the analysis also marks what brightened since the frame before.
   if (small && !SetByUser(ws, "m_bFindMovingBright")) out.emplace_back("m_bFindMovingBright", "1");
+  // A window's centre stands up to half its free border off a ball of a few pixels; the marked
+  // pixels' centre is on it.
+  if (small && !SetByUser(ws, "m_bRefinePositions")) out.emplace_back("m_bRefinePositions", "1");
   return out;
 }
 

@@ -310,22 +310,28 @@ TEST(FitToClip, ASmallBallFallingDownThePictureGetsAFilterAndMarksThatKeepIt) {
     const char* what;
     double diameter, endY;
     bool smallFilter;
+    double lastDiameter = 0;  // of the last sighting, when not the median's
   } const cases[] = {
       {"a small ball falling from behind the pitcher", 4.8, 320, true},
       {"a ball of the defaults' size, flying across", 11, 390, false},
+      {"a ball flying away, 9 px at the median and 4 at the end", 9, 320, true, 4},
+      {"a ball of the defaults' size seen a little smaller at the end", 11, 390, false, 9},
   };
   for (const Case& c : cases) {
     FitReport r;
     r.found = true;
     r.diameter = c.diameter;
     r.stepPerFrame = 4;
-    r.first = {12, 699, 380, c.diameter};
-    r.last = {26, 712, c.endY, c.diameter};
+    r.first = {12, 699, 380, c.lastDiameter > 0 ? 2.5 * c.lastDiameter : c.diameter};
+    r.last = {26, 712, c.endY, c.lastDiameter > 0 ? c.lastDiameter : c.diameter};
     r.box = {699, 712, std::min(380.0, c.endY), std::max(380.0, c.endY)};
     std::map<std::string, std::string> s;
     for (const auto& [name, value] : SettingsForFlight(r, t.ws)) s[name] = value;
     EXPECT_EQ(s.count("m_nSEWidth") == 1 && s["m_nSEWidth"] == "2" && s["m_nSEHeight"] == "2", c.smallFilter) << c.what;
     EXPECT_EQ(s.count("m_fBallWindowRatio") == 1, c.smallFilter) << c.what;
+    // Such a ball is also found by its motion, and placed at its marked pixels' centre.
+    EXPECT_EQ(s.count("m_bFindMovingBright") == 1, c.smallFilter) << c.what;
+    EXPECT_EQ(s.count("m_bRefinePositions") == 1, c.smallFilter) << c.what;
     // The feet's way from the pitcher's mark to the catcher's goes with the flight.
     const double feetX = (std::stod(s["m_fCatcherMark.fLeft"]) - std::stod(s["m_fPitcherMark.fLeft"])) * 1280;
     const double feetY = (std::stod(s["m_fCatcherMark.fBottom"]) - std::stod(s["m_fPitcherMark.fBottom"])) * 720;
