@@ -7,10 +7,25 @@
 #include "detect/stabilize.h"
 #include "workspace/commands.h"
 
+namespace {
+
+// A pixel of the ball stands this much brighter (mean of its channels) than where the ball was
+// not a presented frame before.
+constexpr int kBrighterThanBefore = 25;
+
+}  // namespace
+
 MarkedArea CmdFindWhite(Workspace& ws) {
   ws.UpdateData(true);
-  return FindWhitePixels(FindSlot(ws, "Current Frame"), FindSlot(ws, "Candidate Map"), ws.m_nIntensityThreshold,
-                         ws.m_nColorDiffThreshold, ws.m_fSearchRegion);
+  const MarkedArea white = FindWhitePixels(FindSlot(ws, "Current Frame"), FindSlot(ws, "Candidate Map"),
+                                           ws.m_nIntensityThreshold, ws.m_nColorDiffThreshold, ws.m_fSearchRegion);
+  // The previous frame as it lies is the one compared; a stabilised pass's would first have to be
+  // brought onto this one, so there the white test alone stands.
+  if (!ws.m_bFindMovingBright || ws.m_bStabilize || !ws.m_bPreviousValid) return white;
+  return MarkMovingBrightPixels(FindSlot(ws, "Current Frame"), FindSlot(ws, "Previous Frame"),
+                                FindSlot(ws, "Candidate Map"), ws.m_nIntensityThreshold, ws.m_nColorDiffThreshold,
+                                kBrighterThanBefore,
+                                ws.m_fSearchRegion, white);
 }
 
 MarkedArea CmdFindDiff(Workspace& ws) {

@@ -52,6 +52,14 @@ struct MarkedArea {
 // colorDiffThreshold^2. Returns the area of the marks (the whole target when it did nothing).
 MarkedArea FindWhitePixels(const ImageBuffer* source, ImageBuffer* target, int intensityThreshold,
                            int colorDiffThreshold, const PositionRect& region);
+// Marks besides (target is not cleared) every pixel of the region in current whose mean exceeds
+// intensityThreshold, whose colour difference is below twice colorDiffThreshold, and whose mean
+// stands more than increase above the same pixel's in previous: a
+// ball over a pale background (white itself, so white before as well) or one of a few pixels
+// whose colour the encoder mixed with its surroundings. Returns the area of marks with theirs.
+MarkedArea MarkMovingBrightPixels(const ImageBuffer* current, const ImageBuffer* previous, ImageBuffer* target,
+                                  int intensityThreshold, int colorDiffThreshold, int increase,
+                                  const PositionRect& region, MarkedArea marks);
 
 // --- frame difference and morphology ---
 

@@ -37,8 +37,13 @@ constexpr double kDefaultsWindow = 14;
 // A ball the fit measures under this many pixels across is small for the morphology and the
 // window fill the defaults use.
 constexpr double kSmallBall = 6;
+// A flight whose last sighting is under this share of its first one's size flies away.
+constexpr double kShrunk = 0.7;
 // Sightings that make a flight the fit need not look further for.
 constexpr size_t kSureFlight = 5;
+// Looked at on every pixel of a wide frame, the encoder's flicker and the figures' white edges
+// make blobs of two or three pixels; a ball the white test sees wholly is larger.
+constexpr int kFineBlobPixels = 6;
 // The shake is the median over this many pairs of neighbouring frames; a median jump above a
 // pixel shows a camera held by hand (a tripod's clip measures a few hundredths).
 constexpr int kShakePairs = 8;
@@ -94,6 +99,21 @@ void Progress(Workspace& ws, uint32_t* shown, int frame) {
   ws.StatusText(Format("Fitting to the Clip: Frame %d", frame));
 }
 
+// The looks' brightness over the run's box, widened on every side by half as much again as
+// the run spans and a few of the ball's sizes: room for the part of the flight it did not see.
+std::vector<GreyPatch> ReadAroundFlight(Workspace& ws, const std::vector<BallSighting2D>& run, int gap, int lastFrame) {
+  double left = run.front().x, right = left, bottom = run.front().y, top = bottom, largest = 0;
+  for (const BallSighting2D& s : run) {
+    left = std::min(left, s.x), right = std::max(right, s.x);
+    bottom = std::min(bottom, s.y), top = std::max(top, s.y);
+    largest = std::max(largest, s.diameter);
+  }
+  const double margin = 1.5 * std::max(right - left, top - bottom) + 4 * largest;
+  const int x0 = int(std::floor(left - margin)), y0 = int(std::floor(bottom - margin));
+  return ReadGreyPatches(ws, gap, x0, y0, int(std::ceil(right + margin)) - x0 + 1, int(std::ceil(top + margin)) - y0 + 1,
+                         lastFrame);
+}
+
 }  // namespace
 
 std::string FitReport::Summary() const {
@@ -118,6 +138,8 @@ std::string FitReport::Summary() const {
   if (changed("m_bStabilize")) parts.push_back("stabilised");
   if (changed("m_nSEWidth")) parts.push_back("element " + value("m_nSEWidth") + " x " + value("m_nSEHeight"));
   if (changed("m_fBallWindowRatio")) parts.push_back("ball fills " + value("m_fBallWindowRatio") + " of the window");
+  if (changed("m_bFindMovingBright")) parts.push_back("moving bright pixels marked");
+  if (changed("m_bRefinePositions")) parts.push_back("positions at the ball's centre");
   std::string text;
   for (const std::string& p : parts) text += (text.empty() ? "" : ", ") + p;
   if (text.empty()) text = "nothing to change";
@@ -140,6 +162,18 @@ std::string FitReport::Summary() const {
 }
 
 FitReport MeasureClip(Workspace& ws, bool steady, int lastFrame) {
+  FitReport r = LookAtClip(ws, steady, lastFrame, 0);
+  // The coarse grid of a wide frame sees a ball of a few pixels (one that shrinks to 4 or 5
+  // pixels at 1080p as it flies away from a camera behind the pitcher) as a cell or two, too
+  // few for a blob: where it saw no flight, or only part of one, every pixel is looked at.
+  if (r.error.empty() && r.grid > 1 && size_t(r.sightings) < kSureFlight) {
+    FitReport fine = LookAtClip(ws, steady, lastFrame, 1);
+    if (fine.sightings > r.sightings) r = std::move(fine);
+  }
+  return r;
+}
+
+FitReport LookAtClip(Workspace& ws, bool steady, int lastFrame, int grid) {
   FitReport r;
   r.steady = steady;
   const int was = ws.m_nFrameNumber;
@@ -154,7 +188,8 @@ FitReport MeasureClip(Workspace& ws, bool steady, int lastFrame) {
   // coarser grid (a ball there is large enough).
   r.gap = std::clamp(int(std::lround(ws.m_fFrameRate / 15.0)), 1, kMaxFrameStride);
   const int halfSecond = std::max(1, int(std::lround(ws.m_fFrameRate * 0.5)));
-  const int q = std::max(1, (width + 639) / 640);
+  const int q = grid > 0 ? grid : std::max(1, (width + 639) / 640);
+  r.grid = q;
   ImageBuffer before(width, height), now(width, height), brought;
   // Steady: where the camera has taken the first frame's picture by the frame looked at.
   double offsetX = 0, offsetY = 0;
@@ -181,7 +216,8 @@ FitReport MeasureClip(Workspace& ws, bool steady, int lastFrame) {
       }
     }
     looks.push_back(
-        MovingWhiteBlobs(*previous, now, frame, q, ws.m_nIntensityThreshold, ws.m_nColorDiffThreshold, steady ? 1 : 0));
+        MovingWhiteBlobs(*previous, now, frame, q, ws.m_nIntensityThreshold, ws.m_nColorDiffThreshold, steady ? 1 : 0,
+                         grid > 0 ? kFineBlobPixels : 3));
     for (BallSighting2D& s : looks.back()) s.x -= offsetX, s.y -= offsetY;
     std::swap(before, now);
     ++r.framesLooked;
@@ -197,16 +233,26 @@ FitReport MeasureClip(Workspace& ws, bool steady, int lastFrame) {
   Stop(ws);
   if (was > 1) StepFrames(ws, was - 1, 500);
 
-  const std::vector<BallSighting2D> flight = LongestFlight(looks);
+  std::vector<BallSighting2D> flight = LongestFlight(looks);
+  // Part of a flight, or one flying away from the camera (shrinking), is followed on by the
+  // ball's motion over the frames around it; the video goes back where it was again.
+  // The size is the white blobs' alone: what the motion sees of a ball is its brightest core.
+  std::vector<double> diameters;
+  for (const BallSighting2D& s : flight) diameters.push_back(s.diameter);
+  if (!steady && !flight.empty() &&
+      (flight.size() < kSureFlight || flight.back().diameter < kShrunk * flight.front().diameter)) {
+    flight = FollowFlight(ReadAroundFlight(ws, flight, r.gap, lastFrame), flight);
+    Stop(ws);
+    if (was > 1) StepFrames(ws, was - 1, 500);
+  }
   if (flight.empty()) return r;
   r.found = true;
   r.sightings = int(flight.size());
   r.first = flight.front();
   r.last = flight.back();
   r.looksOverFlight = (r.last.frame - r.first.frame) / r.gap + 1;
-  std::vector<double> diameters, steps;
+  std::vector<double> steps;
   for (size_t i = 0; i < flight.size(); ++i) {
-    diameters.push_back(flight[i].diameter);
     if (i > 0)
       steps.push_back(std::hypot(flight[i].x - flight[i - 1].x, flight[i].y - flight[i - 1].y) /
                       double(flight[i].frame - flight[i - 1].frame));
@@ -261,11 +307,20 @@ std::vector<std::pair<std::string, std::string>> SettingsForFlight(const FitRepo
   // A ball of a few pixels (and one that shrinks as it flies away) is erased by the defaults'
   // 4 x 4 element and fills little of even a small window: a 2 x 2 element keeps a ball of 3
   // pixels, and the window needs only a twentieth of its pixels found.
-  if (d < kSmallBall && !SetByUser(ws, "m_nSEWidth") && !SetByUser(ws, "m_nSEHeight")) {
+  // A ball flying away from the camera ends far smaller than its median: its end decides.
+  const bool shrinks = r.last.diameter < kShrunk * r.first.diameter;
+  const bool small = d < kSmallBall || (shrinks && r.last.diameter < kSmallBall);
+  if (small && !SetByUser(ws, "m_nSEWidth") && !SetByUser(ws, "m_nSEHeight")) {
     out.emplace_back("m_nSEWidth", "2");
     out.emplace_back("m_nSEHeight", "2");
   }
-  if (d < kSmallBall && !SetByUser(ws, "m_fBallWindowRatio")) out.emplace_back("m_fBallWindowRatio", "0.05");
+  if (small && !SetByUser(ws, "m_fBallWindowRatio")) out.emplace_back("m_fBallWindowRatio", "0.05");
+  // Such a ball keeps few white pixels after compression, and over the pale stands none new:
+  // the analysis also marks what brightened since the frame before.
+  if (small && !SetByUser(ws, "m_bFindMovingBright")) out.emplace_back("m_bFindMovingBright", "1");
+  // A window's centre stands up to half its free border off a ball of a few pixels; the marked
+  // pixels' centre is on it.
+  if (small && !SetByUser(ws, "m_bRefinePositions")) out.emplace_back("m_bRefinePositions", "1");
   return out;
 }
 

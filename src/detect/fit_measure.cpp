@@ -22,9 +22,9 @@ struct Blob {
 // A ball's blob: round (its box nearly square and well filled), largely new (a ball that
 // moved less than its size still overlaps its old place), and small beside the frame. A white
 // shirt, a line or a patch of sky fails one of these.
-bool LooksLikeABall(const Blob& b, int gridWidth, int gridHeight) {
+bool LooksLikeABall(const Blob& b, int gridWidth, int gridHeight, int minArea) {
   const int w = b.x1 - b.x0 + 1, h = b.y1 - b.y0 + 1;
-  if (b.area < 3 || 10 * b.fresh < 3 * b.area) return false;
+  if (b.area < minArea || 10 * b.fresh < 3 * b.area) return false;
   if (w > std::max(gridWidth, gridHeight) / 6 || h > std::max(gridWidth, gridHeight) / 6) return false;
   if (2 * w < h || 2 * h < w) return false;
   return 20 * b.area >= 9 * w * h;
@@ -33,7 +33,7 @@ bool LooksLikeABall(const Blob& b, int gridWidth, int gridHeight) {
 }  // namespace
 
 std::vector<BallSighting2D> MovingWhiteBlobs(const ImageBuffer& previous, const ImageBuffer& current, int frame,
-                                             int q, int intensity, int colourDiff, int slack) {
+                                             int q, int intensity, int colourDiff, int slack, int minArea) {
   std::vector<BallSighting2D> found;
   if (q < 1 || current.m_nWidth != previous.m_nWidth || current.m_nHeight != previous.m_nHeight ||
       current.size() != size_t(current.m_nWidth) * size_t(current.m_nHeight) * 3 || current.size() != previous.size())
@@ -78,7 +78,7 @@ std::vector<BallSighting2D> MovingWhiteBlobs(const ImageBuffer& previous, const 
         stack.push_back(n[1] * gw + n[0]);
       }
     }
-    if (!LooksLikeABall(blob, gw, gh)) continue;
+    if (!LooksLikeABall(blob, gw, gh, minArea)) continue;
     BallSighting2D s;
     s.frame = frame;
     // A grid cell stands for the q x q pixels from its sample point up and to the right.
@@ -110,9 +110,66 @@ bool Steady(const BallSighting2D& a, const BallSighting2D& b, const BallSighting
   return lengths > 0 && (ux * vx + uy * vy) / lengths >= 0.7;
 }
 
-}  // namespace
+// The move a -> b and the move b -> c, each per look, differ by less than threefold: a ball's
+// pace across the picture changes slowly, a run of flickers jumps.
+bool SteadyPace(const BallSighting2D& a, const BallSighting2D& b, const BallSighting2D& c) {
+  const double u = Distance(a, b) / std::max(1, b.frame - a.frame);
+  const double v = Distance(b, c) / std::max(1, c.frame - b.frame);
+  return v < 3 * u && u < 3 * v;
+}
 
-std::vector<BallSighting2D> LongestFlight(const std::vector<std::vector<BallSighting2D>>& looks) {
+// Each node keeps only its own best run, so a stray blob taken as a ball's predecessor can
+// bar the ball's true one: a run that turns there ends, though it would go on steadily from
+// the one before. Here each step a -> b keeps its own best run, which no other step can bar.
+std::vector<BallSighting2D> LongestRunBySteps(const std::vector<std::vector<BallSighting2D>>& looks) {
+  struct Step {
+    size_t from, to;  // sightings, as indexes into `all`
+    int length = 2;
+    double way = 0;    // the ground its run covers, pixels
+    long before = -1;  // the step this one follows on its best run
+  };
+  // Of two runs as long, the one that covers more ground: a flight against a flicker that
+  // crawls a pixel a look.
+  const auto longer = [](int length, double way, const Step& than) {
+    return length > than.length || (length == than.length && way > than.way);
+  };
+  std::vector<std::pair<size_t, size_t>> all;  // look, index
+  std::vector<size_t> firstOfLook(looks.size() + 1, 0);
+  for (size_t l = 0; l < looks.size(); ++l) {
+    firstOfLook[l] = all.size();
+    for (size_t i = 0; i < looks[l].size(); ++i) all.emplace_back(l, i);
+  }
+  firstOfLook[looks.size()] = all.size();
+  auto at = [&](size_t k) -> const BallSighting2D& { return looks[all[k].first][all[k].second]; };
+  std::vector<Step> steps;
+  std::vector<std::vector<size_t>> into(all.size());  // the steps that end at each sighting
+  for (size_t n = 0; n < all.size(); ++n) {
+    const size_t look = all[n].first;
+    for (size_t back = 1; back <= 2 && back <= look; ++back)
+      for (size_t p = firstOfLook[look - back]; p < firstOfLook[look - back + 1]; ++p) {
+        if (!CanFollow(at(p), at(n), int(back))) continue;
+        const double move = Distance(at(p), at(n));
+        Step step{p, n, 2, move};
+        for (size_t e : into[p])
+          if (longer(steps[e].length + 1, steps[e].way + move, step) && Steady(at(steps[e].from), at(p), at(n)) &&
+              SteadyPace(at(steps[e].from), at(p), at(n)))
+            step.length = steps[e].length + 1, step.way = steps[e].way + move, step.before = long(e);
+        into[n].push_back(steps.size());
+        steps.push_back(step);
+      }
+  }
+  long best = -1;
+  for (size_t e = 0; e < steps.size(); ++e)
+    if (best < 0 || longer(steps[e].length, steps[e].way, steps[size_t(best)])) best = long(e);
+  std::vector<BallSighting2D> flight;
+  if (best < 0 || steps[size_t(best)].length < 3) return flight;
+  flight.push_back(at(steps[size_t(best)].to));
+  for (long e = best; e >= 0; e = steps[size_t(e)].before) flight.push_back(at(steps[size_t(e)].from));
+  std::reverse(flight.begin(), flight.end());
+  return flight;
+}
+
+std::vector<BallSighting2D> LongestRunByNodes(const std::vector<std::vector<BallSighting2D>>& looks) {
   struct Node {
     size_t look, index;
     int length = 1;
@@ -146,4 +203,13 @@ std::vector<BallSighting2D> LongestFlight(const std::vector<std::vector<BallSigh
   for (long k = best; k >= 0; k = nodes[size_t(k)].before) flight.push_back(at(nodes[size_t(k)]));
   std::reverse(flight.begin(), flight.end());
   return flight;
+}
+
+}  // namespace
+
+std::vector<BallSighting2D> LongestFlight(const std::vector<std::vector<BallSighting2D>>& looks) {
+  std::vector<BallSighting2D> flight = LongestRunByNodes(looks);
+  // The runs by steps are the surer; the one by nodes stands where they find none longer.
+  std::vector<BallSighting2D> bySteps = LongestRunBySteps(looks);
+  return bySteps.size() > flight.size() ? bySteps : flight;
 }

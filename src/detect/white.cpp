@@ -90,3 +90,39 @@ MarkedArea FindWhitePixels(const ImageBuffer* source, ImageBuffer* target, int i
   }
   return marks;
 }
+
+MarkedArea MarkMovingBrightPixels(const ImageBuffer* current, const ImageBuffer* previous, ImageBuffer* target,
+                                  int intensityThreshold, int colorDiffThreshold, int increase,
+                                  const PositionRect& region, MarkedArea marks) {
+  if (!IsWhole(target) || !SameSize(current, target) || !SameSize(previous, target) || current == target ||
+      previous == target)
+    return marks;
+  const int W = current->m_nWidth, H = current->m_nHeight;
+  const PixelRegion r = RegionPixels(region, W, H);
+  const int r0 = std::max(r.r0, 0), r1 = std::min(r.r1, H);
+  const int c0 = std::max(r.c0, 0), c1 = std::min(r.c1, W);
+  // Sums of the three bytes, as the white test's.
+  const int64_t least = std::clamp<int64_t>(3 * int64_t(intensityThreshold) + 3, 0, 766);
+  const int64_t rise = std::clamp<int64_t>(3 * int64_t(increase), 0, 766);
+  // Nearly colourless: twice the white test's colour difference, for the encoder's mixing of a
+  // small ball's colour with its surroundings'; skin and the dirt stay out.
+  const int64_t colourLimit = std::min<int64_t>(4 * int64_t(colorDiffThreshold) * colorDiffThreshold, 130051);
+  for (int y = r0; y < r1; ++y) {
+    const uint8_t* now = current->Pixel(0, y);
+    const uint8_t* before = previous->Pixel(0, y);
+    uint8_t* out = target->Pixel(0, y);
+    int first = -1, last = -1;
+    for (int x = c0; x < c1; ++x) {
+      const int sum = now[3 * x] + now[3 * x + 1] + now[3 * x + 2];
+      const int was = before[3 * x] + before[3 * x + 1] + before[3 * x + 2];
+      if (sum < least || sum - was <= rise) continue;
+      const int R = now[3 * x], G = now[3 * x + 1], B = now[3 * x + 2];
+      if ((B - G) * (B - G) + (R - B) * (R - B) >= colourLimit) continue;
+      out[3 * x] = 255;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first >= 0) AddRun(marks, y, first, last);
+  }
+  return marks;
+}

@@ -94,6 +94,9 @@ const std::vector<Entry>& Entries() {
                   kMaxFrameStride),
       SET(Bool, m_bRefinePositions, false, "",
           "record a candidate at the centroid of its detected pixels instead of its window's centre"),
+      SET(Bool, m_bFindMovingBright, false, "",
+          "besides the white pixels, the analysis marks the bright ones that brightened clearly since the "
+          "frame before (a ball over the pale stands, the sky or a white shirt, or of a few pixels)"),
       SET(Bool, m_bTimedFlight3D, false, "",
           "Get 3D puts the release and the plate at the moments Time Flight estimated"),
       SET(Float, m_fMotionScale, 1.0f, "",

@@ -129,6 +129,7 @@ struct Workspace {
   // Compare and Select record the centroid of the window's detected pixels instead of the
   // window's centre.
   bool m_bRefinePositions;
+  bool m_bFindMovingBright;  // the white test's marks, and bright pixels that brightened since the frame before
   // Get 3D puts the release and the plate at the moments "Time Flight" estimated instead of
   // at the first and the last sample.
   bool m_bTimedFlight3D;

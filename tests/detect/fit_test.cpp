@@ -115,6 +115,14 @@ TEST(FitFlight, TheLongestSteadyRunIsTheFlight) {
       {"a look without the ball is passed over", {{at(1, 10, 100)}, {at(2, 22, 98)}, {}, {at(4, 46, 91)}}, {1, 2, 4}},
       {"two sightings are no flight", {{at(1, 10, 100)}, {at(2, 22, 98)}}, {}},
       {"a turn back breaks the run", {{at(1, 10, 100)}, {at(2, 22, 100)}, {at(3, 10, 100)}}, {}},
+      {"a stray blob taken for the ball's predecessor does not bar the ball's run",
+       {{at(21, 1010.5, 546.5, 5.9)}, {at(25, 1054.5, 551.4, 9.0)}, {at(29, 1061.1, 530.7, 7.6)},
+        {at(33, 1064.5, 513.5, 5.9)}},
+       {25, 29, 33}},
+      {"of two runs as long, not a flicker that crawls and then jumps",
+       {{at(9, 962, 235, 4.7), at(9, 1054, 551, 9.0)}, {at(13, 965, 242, 3.9), at(13, 1060, 529, 7.4)},
+        {at(17, 966, 246, 4.8), at(17, 1065, 512, 6.4)}, {}, {at(25, 1004, 276, 3.6), at(25, 1069, 498, 5.8)}},
+       {9, 13, 17, 25}},
       {"a blob twice the size is another thing",
        {{at(1, 10, 100)}, {at(2, 22, 98)}, {at(3, 34, 95, 25)}}, {}},
   };
@@ -302,22 +310,28 @@ TEST(FitToClip, ASmallBallFallingDownThePictureGetsAFilterAndMarksThatKeepIt) {
     const char* what;
     double diameter, endY;
     bool smallFilter;
+    double lastDiameter = 0;  // of the last sighting, when not the median's
   } const cases[] = {
       {"a small ball falling from behind the pitcher", 4.8, 320, true},
       {"a ball of the defaults' size, flying across", 11, 390, false},
+      {"a ball flying away, 9 px at the median and 4 at the end", 9, 320, true, 4},
+      {"a ball of the defaults' size seen a little smaller at the end", 11, 390, false, 9},
   };
   for (const Case& c : cases) {
     FitReport r;
     r.found = true;
     r.diameter = c.diameter;
     r.stepPerFrame = 4;
-    r.first = {12, 699, 380, c.diameter};
-    r.last = {26, 712, c.endY, c.diameter};
+    r.first = {12, 699, 380, c.lastDiameter > 0 ? 2.5 * c.lastDiameter : c.diameter};
+    r.last = {26, 712, c.endY, c.lastDiameter > 0 ? c.lastDiameter : c.diameter};
     r.box = {699, 712, std::min(380.0, c.endY), std::max(380.0, c.endY)};
     std::map<std::string, std::string> s;
     for (const auto& [name, value] : SettingsForFlight(r, t.ws)) s[name] = value;
     EXPECT_EQ(s.count("m_nSEWidth") == 1 && s["m_nSEWidth"] == "2" && s["m_nSEHeight"] == "2", c.smallFilter) << c.what;
     EXPECT_EQ(s.count("m_fBallWindowRatio") == 1, c.smallFilter) << c.what;
+    // Such a ball is also found by its motion, and placed at its marked pixels' centre.
+    EXPECT_EQ(s.count("m_bFindMovingBright") == 1, c.smallFilter) << c.what;
+    EXPECT_EQ(s.count("m_bRefinePositions") == 1, c.smallFilter) << c.what;
     // The feet's way from the pitcher's mark to the catcher's goes with the flight.
     const double feetX = (std::stod(s["m_fCatcherMark.fLeft"]) - std::stod(s["m_fPitcherMark.fLeft"])) * 1280;
     const double feetY = (std::stod(s["m_fCatcherMark.fBottom"]) - std::stod(s["m_fPitcherMark.fBottom"])) * 720;
