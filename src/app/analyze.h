@@ -37,7 +37,7 @@ bool PrepareWorkspace(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions&
 
 // What one analysis came to.
 struct ClipAnalysis {
-  int code = 1;       // the exit code: 0 reconstructed, 3 no route found, 1 not read or not written
+  int code = 1;       // the exit code: 0 reconstructed, 3 no route found or timing unusable, 1 not read or not written
   std::string error;  // code 1: what went wrong, in one line ("cannot open the video ...")
   RunResult run;
   int frames = 0;       // the presented frames of the clip, as the analysis counted them
@@ -46,6 +46,7 @@ struct ClipAnalysis {
   FlightSpeeds speeds;
   std::vector<std::string> warnings;
   bool outOfMemory = false;  // code 1: an allocation failed
+  bool timingUnusable = false;  // code 3: a route, but the clip's clock times nothing
   std::string fitted;  // what the fit did, in one line ("" when it did not run)
 };
 
@@ -82,6 +83,7 @@ struct AnalysisSummary {
   int frames = 0;
   double seconds = 0;
   std::vector<std::string> warnings;
+  bool timingUnusable = false;  // a route, but nothing to time it by
 };
 
 // The eight tables, the four slots as bitmaps, trajectory.png, 3d_coordinate.csv and, last,
@@ -93,6 +95,9 @@ bool WriteAnalysisOutputs(Workspace& ws, const std::string& folder, AnalysisSumm
 // The flight's milliseconds in the clip's time base (for a clip of varying rate, its frames'
 // own time stamps); 0 without a flight.
 int FlightMilliseconds(const Workspace& ws);
+// When the flight's milliseconds are no flight time (0 or less, or more than three times off
+// what the frames between its ends take at the clip's rate): what the summary says; else "".
+std::string FlightTimeWarning(const Workspace& ws, int flightMs);
 
 // The warnings about the reconstruction that other settings might lift (too few nodes, gaps, a
 // turn back, a speed no pitcher throws; not a flight cut off by the clip's ends).

@@ -190,13 +190,22 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
 
   // The frames' own clock, for a clip whose frames do not come at one rate.
   if (ws.m_pMedia) KeepFrameTimes(ws, ws.m_pMedia->FrameTimes());
-  if (clip.run.outcome == RunOutcome::Reconstructed) clip.run.flightMs = FlightMilliseconds(ws);
+  std::string flightTime;
+  if (clip.run.outcome == RunOutcome::Reconstructed) {
+    clip.run.flightMs = FlightMilliseconds(ws);
+    flightTime = FlightTimeWarning(ws, clip.run.flightMs);
+    // A flight time of stamps out of line with no rate to fall back on, or one no clock gives,
+    // is no result.
+    clip.timingUnusable = ClipTimingUnusable(ws) || !flightTime.empty();
+  }
 
   AnalysisSummary summary;
   summary.video = options.video;
   summary.frames = clip.frames;
   summary.seconds = double(timeGetTime() - started) / 1000.0;
   summary.warnings = AnalysisWarnings(ws, clip.frames);
+  if (!flightTime.empty()) summary.warnings.insert(summary.warnings.begin(), flightTime);
+  summary.timingUnusable = clip.timingUnusable;
   clip.seconds = summary.seconds;
   clip.warnings = summary.warnings;
   clip.frameRate = ws.m_fFrameRate;
@@ -207,7 +216,7 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
     clip.error = error;
     return clip;
   }
-  clip.code = clip.run.outcome == RunOutcome::Reconstructed ? 0 : 3;
+  clip.code = clip.run.outcome == RunOutcome::Reconstructed && !clip.timingUnusable ? 0 : 3;
   return clip;
 }
 
@@ -245,7 +254,10 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
     return 1;
   }
   for (const std::string& warning : clip.warnings) std::cerr << "zelvaro: warning: " << warning << '\n';
-  if (clip.code == 3) {
+  if (clip.timingUnusable) {
+    std::cerr << "zelvaro: timing unusable: the ball's route was found but the clip's clock cannot time it "
+                 "(the tables are in " << options.out << ")\n";
+  } else if (clip.code == 3) {
     std::cerr << "zelvaro: no route found: the ball could not be followed through the clip "
                  "(the tables are in " << options.out << ")\n";
   }

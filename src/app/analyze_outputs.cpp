@@ -140,6 +140,22 @@ int FlightMilliseconds(const Workspace& ws) {
   return std::isfinite(seconds) ? int(std::lround(seconds * 1000)) : ws.tables.vtr3DCoordinate.back().mSec;
 }
 
+std::string FlightTimeWarning(const Workspace& ws, int flightMs) {
+  const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
+  if (spline.size() < 2 || !(ws.m_fFrameRate > 0)) return "";
+  // What the frames between the flight's ends take at the clip's rate. Stamps of a varying
+  // rate differ from it by a factor of two or so; more is no clock.
+  const double byRate = (spline.back().Frame - spline.front().Frame) * std::max(1, ws.m_nFrameStride) /
+                        double(ws.m_fFrameRate) * 1000;
+  if (flightMs > 0 && byRate > 0 && flightMs <= 3 * byRate && 3.0 * flightMs >= byRate) return "";
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "The flight takes %d ms by the clip's clock, where its frames take %.0f ms at its rate of %.4g frames "
+                "per second: the clip's timing is unusable.",
+                flightMs, byRate, double(ws.m_fFrameRate));
+  return text;
+}
+
 int FlightDoubts(const Workspace& ws, int clipFrames) {
   int doubts = 0;
   // A flight cut off by the clip's own ends stays so whatever the settings.
@@ -152,7 +168,7 @@ std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
   // The clip's timing first: it makes every time and speed doubtful, found or not.
   std::vector<std::string> clipTiming;
   if (!ws.m_strFrameRateWarning.empty()) clipTiming.push_back(ws.m_strFrameRateWarning);
-  if (const std::string vfr = VariableRateWarning(ws); !vfr.empty()) clipTiming.push_back(vfr);
+  if (const std::string stamps = FrameTimesWarning(ws); !stamps.empty()) clipTiming.push_back(stamps);
   if (ws.tables.vtr3DCoordinate.empty()) return clipTiming;
   FlightFacts facts;
   facts.nodes = &ws.tables.vtrNodeInformation;
@@ -171,7 +187,9 @@ std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
 
 std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   const TrackingTables& t = ws.tables;
-  const FlightSpeeds s = ReleaseAndPlateSpeeds(ws);
+  // A clip whose timing is unusable has a route but no times or speeds.
+  FlightSpeeds s = ReleaseAndPlateSpeeds(ws);
+  if (summary.timingUnusable) s.valid = false;
   const double mph = kMphPerMetrePerSecond;
   const bool found = !t.vtr3DCoordinate.empty();
   const QJsonValue null(QJsonValue::Null);
@@ -181,7 +199,7 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   };
   QJsonObject o;
   o["video"] = Text(summary.video);
-  o["result"] = found ? "reconstructed" : "no route found";
+  o["result"] = summary.timingUnusable ? "timing unusable" : found ? "reconstructed" : "no route found";
   o["width"] = ws.m_nWidth;
   o["height"] = ws.m_nHeight;
   o["frames"] = summary.frames;
@@ -202,7 +220,7 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   o["last_frame"] = t.vtrNodeInformation.empty() ? null : Figure(t.vtrNodeInformation.back().Frame);
   o["spline_rows"] = qint64(t.vtrSplineCoordinate.size());
   o["rows_3d"] = qint64(t.vtr3DCoordinate.size());
-  o["flight_ms"] = found ? QJsonValue(FlightMilliseconds(ws)) : null;
+  o["flight_ms"] = found && !summary.timingUnusable ? QJsonValue(FlightMilliseconds(ws)) : null;
   // The timed flight: seconds from the clip's first frame, and the flight time's uncertainty.
   const FlightTiming timing = CurrentFlightTiming(ws);
   o["release_seconds"] = s.valid ? Figure(s.releaseSeconds) : null;

@@ -70,7 +70,8 @@ std::vector<long long> ClipFramePixels(const std::vector<std::string>& clips);
 std::string PitchesCsv(const std::vector<PitchRow>& rows);
 std::string PitchesJson(const std::vector<PitchRow>& rows);
 
-// "reconstructed", "no route found", "could not open", "could not write", "out of memory".
+// "reconstructed", "no route found", "timing unusable", "could not open", "could not write",
+// "out of memory".
 std::string RowResult(const ClipAnalysis& analysis);
 
 // The batch's exit code: 1 when some clip could not be read or written, else 3 when some had
@@ -83,6 +84,10 @@ int BatchExitCode(const std::vector<PitchRow>& rows);
 // most four times a second), one call at a time.
 std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
                                const std::function<void(const std::vector<PitchRow>&)>& finished = nullptr);
+
+// Whether the bytes of an earlier pitches.csv or pitches.json (name) are a table a batch wrote:
+// the CSV's header, or JSON with its "clips".
+bool IsBatchTableText(const std::string& name, const std::string& bytes);
 
 // The batch's --out folder: made when it is missing and locked while the batch runs (a second
 // batch or analysis into it is refused). Its earlier tables are removed at once, so that the

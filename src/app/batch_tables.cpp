@@ -190,6 +190,7 @@ JobShare ShareCores(int jobsAsked, int clips, int cores) {
 std::string RowResult(const ClipAnalysis& a) {
   if (a.code == 1 && a.outOfMemory) return "out of memory";
   if (a.code == 1) return a.run.outcome == RunOutcome::CouldNotOpen ? "could not open" : "could not write";
+  if (a.timingUnusable) return "timing unusable";
   return OutcomeText(a.run.outcome);
 }
 
