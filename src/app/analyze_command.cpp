@@ -18,6 +18,7 @@
 #include "app/progress.h"
 #include "app/save_results.h"
 #include "runs/runs.h"
+#include "video/video.h"
 #include "workspace/media.h"
 #include "workspace/files.h"
 #include "workspace/frame_times.h"
@@ -149,6 +150,8 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
     clip.error = error;
     return clip;
   }
+  // Every open of the runs and every reopen of a rewind is this file as it is now.
+  ws.m_strVideoStamp = FileStampOf(options.video);
   // The folder is this run's from here on: locked, and cleared of the earlier run's outputs
   // once the video has opened (its first pass reports its first frame), before the analysis.
   if (!folder.Take(options.out, AnalysisOutputNames(), video, &error)) {
@@ -188,6 +191,12 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
     return clip;
   }
 
+  // A rewind that met another file under the clip's name leaves a flight of two clips.
+  if (ws.m_pMedia && ws.m_pMedia->Replaced()) {
+    clip.run.outcome = RunOutcome::CouldNotOpen;
+    clip.error = "cannot analyse " + options.video + ": " + ws.m_pMedia->LastError() + "; analyse it again";
+    return clip;
+  }
   // The frames' own clock, for a clip whose frames do not come at one rate.
   if (ws.m_pMedia) KeepFrameTimes(ws, ws.m_pMedia->FrameTimes());
   std::string flightTime;
@@ -225,6 +234,11 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
 ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
                          const std::function<void(const PassProgress&)>& progress) {
   OutputFolder folder;
+  // The clip's stamp binds this analysis's opens only.
+  struct ForgetStamp {
+    Workspace& ws;
+    ~ForgetStamp() { ws.m_strVideoStamp.clear(); }
+  } forget{ws};
   try {
     return AnalyzeInto(folder, ws, ui, options, progress);
   } catch (const std::bad_alloc&) {

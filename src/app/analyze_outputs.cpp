@@ -8,6 +8,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -20,6 +21,7 @@
 #include "workspace/commands.h"
 #include "workspace/files.h"
 #include "workspace/frame_times.h"
+#include "workspace/media.h"
 #include "workspace/parameters.h"
 
 namespace fs = std::filesystem;
@@ -169,6 +171,14 @@ std::vector<std::string> AnalysisWarnings(const Workspace& ws, int clipFrames) {
   std::vector<std::string> clipTiming;
   if (!ws.m_strFrameRateWarning.empty()) clipTiming.push_back(ws.m_strFrameRateWarning);
   if (const std::string stamps = FrameTimesWarning(ws); !stamps.empty()) clipTiming.push_back(stamps);
+  if (const double degrees = ws.m_pMedia ? ws.m_pMedia->IgnoredRotation() : 0; degrees != 0) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "The clip asks for its picture to be turned by %.4g degrees, which is no multiple of 90: its "
+                  "frames are analysed as stored, unturned.",
+                  degrees);
+    clipTiming.push_back(text);
+  }
   if (ws.tables.vtr3DCoordinate.empty()) return clipTiming;
   FlightFacts facts;
   facts.nodes = &ws.tables.vtrNodeInformation;
@@ -198,7 +208,7 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
     return s.valid ? QJsonValue(FigureRange(low * unit, high * unit)) : null;
   };
   QJsonObject o;
-  o["video"] = Text(summary.video);
+  o["video"] = Text(EscapedPath(summary.video));
   o["result"] = summary.timingUnusable ? "timing unusable" : found ? "reconstructed" : "no route found";
   o["width"] = ws.m_nWidth;
   o["height"] = ws.m_nHeight;

@@ -59,7 +59,16 @@ long long AddressSpaceLeft();
 int JobsAddressSpaceAllows(const std::vector<long long>& framePixels, int decoderThreads, long long leftBytes);
 // The jobs the batch runs at once: jobs, or fewer when the memory (or the address space under
 // a limit) does not take that many of the clips; *said then tells why, for the user.
-int JobsTheMemoryTakes(const std::vector<std::string>& clips, int jobs, int decoderThreads, std::string* said);
+// Under a memory cgroup (a container's, a cluster scheduler's) the memory is what its limit
+// leaves, when that is less than MemAvailable.
+int JobsTheMemoryTakes(const std::vector<std::string>& clips, int jobs, int decoderThreads, std::string* said,
+                       const std::string& cgroupRoot = "/sys/fs/cgroup",
+                       const std::string& selfCgroup = "/proc/self/cgroup");
+// What the process's memory cgroup leaves it, in bytes: its limit less its use (v2 memory.max
+// and memory.current; v1 memory.limit_in_bytes and memory.usage_in_bytes), the least of it
+// and of every cgroup above it; -1 when none sets a limit. The cgroups are those selfCgroup
+// (as /proc/self/cgroup) names, under root (as /sys/fs/cgroup).
+long long CgroupMemoryLeft(const std::string& root, const std::string& selfCgroup);
 // The frame size each clip's header declares, in pixels (the largest supported size for one
 // that does not declare it); clips that do not open are left out.
 std::vector<long long> ClipFramePixels(const std::vector<std::string>& clips);

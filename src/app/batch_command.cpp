@@ -96,15 +96,20 @@ int BatchCommand(int argc, char** argv) {
   }
   // The tables go into DIR: a folder that cannot take them is said before the work, and so is
   // a clip that the batch's outputs would replace.
+  // The clips are checked against the earlier tables before taking the folder removes them.
   std::string error;
   BatchFolder folder;
-  if (!MakeBatchFolder(options.out, &error) || !folder.Take(options.out, &error)) {
+  if (!MakeBatchFolder(options.out, &error)) {
     std::cerr << "zelvaro: batch: cannot use the output folder " << options.out << ": " << error << '\n';
     return 1;
   }
   if (!CheckInputsAgainstOutputs(options.clips, AssignOutputFolders(options.clips, options.out), options.out,
                                  &error)) {
     std::cerr << "zelvaro: batch: " << error << '\n';
+    return 1;
+  }
+  if (!folder.Take(options.out, &error)) {
+    std::cerr << "zelvaro: batch: cannot use the output folder " << options.out << ": " << error << '\n';
     return 1;
   }
 

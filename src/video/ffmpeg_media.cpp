@@ -1,4 +1,5 @@
 #include "video/ffmpeg_media.h"
+#include "video/video.h"
 
 #include <algorithm>
 #include <atomic>
@@ -249,8 +250,9 @@ const char* RateSourceOf(const AVFormatContext* format, const AVStream* stream, 
 }
 
 // Turns the display matrix's rotation (counter-clockwise degrees) into the clockwise quarter
-// turns that put the picture upright, as players do; 0 for none or for an angle between them.
-int QuarterTurnsOf(const AVStream* stream) {
+// turns that put the picture upright, as players do; 0 for none or for an angle between them,
+// whose clockwise degrees go into *ignored.
+int QuarterTurnsOf(const AVStream* stream, double* ignored) {
   size_t size = 0;
   const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (!matrix || size < 9 * sizeof(int32_t)) return 0;
@@ -258,7 +260,10 @@ int QuarterTurnsOf(const AVStream* stream) {
   if (!std::isfinite(degrees)) return 0;
   const double turns = degrees / 90.0;
   const long rounded = std::lround(turns);
-  if (std::fabs(turns - double(rounded)) > 0.01) return 0;
+  if (std::fabs(turns - double(rounded)) > 0.01) {
+    *ignored = degrees;
+    return 0;
+  }
   return int(((rounded % 4) + 4) % 4);
 }
 
@@ -306,6 +311,7 @@ std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::OpenBytes(std::vector<uint
 std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::OpenSource(const std::string& path,
                                                                  std::shared_ptr<const std::vector<uint8_t>> bytes,
                                                                  Failure* failure, int decoderThreads) {
+  const std::string stamp = bytes ? "" : FileStampOf(path);
   std::unique_ptr<Decoder> decoder = OpenDecoder(path, decoderThreads, failure, bytes);
   if (!decoder) return nullptr;
   std::unique_ptr<FfmpegMediaSource> source(new FfmpegMediaSource());
@@ -319,6 +325,7 @@ std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::OpenSource(const std::stri
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   source->path_ = ec ? path : absolute.string();
   source->bytes_ = std::move(bytes);
+  source->stamp_ = stamp;
   // What the header says is read now: later the read-ahead may be using the demuxer.
   source->threadsAsked_ = decoderThreads;
   source->decoderThreads_ = decoder->codec->thread_count;
@@ -333,7 +340,7 @@ std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::OpenSource(const std::stri
   source->frameRate_ = UsableFrameRate(source->declaredRate_) ? source->declaredRate_ : 0;
   if (source->frameRate_ > 0) source->rateSource_ = RateSourceOf(decoder->format, stream, source->frameRate_, &source->frameRate_);
   source->timeBase_ = av_q2d(stream->time_base);
-  source->quarterTurns_ = QuarterTurnsOf(stream);
+  source->quarterTurns_ = QuarterTurnsOf(stream, &source->ignoredRotation_);
   if (source->quarterTurns_ % 2) std::swap(source->declaredWidth_, source->declaredHeight_);
   source->decoder_ = std::move(decoder);
   return source;
@@ -647,10 +654,19 @@ bool FfmpegMediaSource::Reopen() {
   if (decoder_ && decoder_->damaged) damaged_ = true;
   decoder_.reset();
   Failure failure;
-  decoder_ = OpenDecoder(path_, threadsAsked_, &failure, bytes_);
+  // Only the file first opened continues the clip: one put under its name meanwhile is another
+  // clip, and so is one written since. Its stamp is taken before and after the open.
+  const bool same = bytes_ || FileStampOf(path_) == stamp_;
+  if (same) decoder_ = OpenDecoder(path_, threadsAsked_, &failure, bytes_);
+  if (decoder_ && !bytes_ && FileStampOf(path_) != stamp_) decoder_.reset();
   if (!decoder_) {
-    Fail(failure.error);
-    lastError_ = std::string(failure.command) + ": " + lastError_;
+    if (decoder_ == nullptr && (!same || failure.error == 0)) {
+      replaced_ = true;
+      lastError_ = path_ + " was replaced or changed since it was opened";
+    } else {
+      Fail(failure.error);
+      lastError_ = std::string(failure.command) + ": " + lastError_;
+    }
     ended_ = true;
     return false;
   }

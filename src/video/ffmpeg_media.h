@@ -92,9 +92,11 @@ class FfmpegMediaSource final : public MediaSource {
   std::vector<double> FrameTimes() const override { return frameTimes_; }
   // The clockwise quarter turns the display matrix asks for; the pictures come turned.
   int QuarterTurns() const { return quarterTurns_; }
+  double IgnoredRotation() const override { return ignoredRotation_; }
   void SetReadAhead(int frames) override;
   bool DecodedCleanly() const override;
   std::string LastError() const override { return lastError_; }
+  bool Replaced() const override { return replaced_; }
   // Long steps that jumped to a key frame, and jumps that did not land and reopened instead.
   int Jumps() const { return jumps_; }
   int MissedJumps() const { return missedJumps_; }
@@ -147,6 +149,8 @@ class FfmpegMediaSource final : public MediaSource {
 
   std::string path_;
   std::shared_ptr<const std::vector<uint8_t>> bytes_;  // a clip in memory: its bytes, else null
+  std::string stamp_;      // the file as it was opened first (FileStampOf)
+  bool replaced_ = false;  // a reopen found another file or a changed one under the path
   std::unique_ptr<Decoder> decoder_;
   AVFrame* frame_ = nullptr;  // the frame on screen
   AVFrame* next_ = nullptr;   // the frame being decoded
@@ -174,6 +178,7 @@ class FfmpegMediaSource final : public MediaSource {
   std::string rateSource_;
   double timeBase_ = 0;           // seconds per tick of the stream's time stamps
   int quarterTurns_ = 0;
+  double ignoredRotation_ = 0;
   std::vector<double> frameTimes_;  // by position - 1; NaN where no frame was decoded
   int readAheadFrames_ = 1;
   int width_ = 0;

@@ -48,15 +48,33 @@ struct StampFault {
 
 constexpr double kStampIntervalFactor = 8;
 
+// Each known stamp after the first with the one known before it, and the interval a frame
+// between them takes (frames passed over unseen in between share it).
+struct KnownStep {
+  size_t at, before;
+  double interval;
+};
+std::vector<KnownStep> KnownSteps(const std::vector<double>& times) {
+  std::vector<KnownStep> steps;
+  size_t before = times.size();
+  for (size_t i = 0; i < times.size(); ++i) {
+    if (!std::isfinite(times[i])) continue;
+    if (before < times.size()) steps.push_back({i, before, (times[i] - times[before]) / double(i - before)});
+    before = i;
+  }
+  return steps;
+}
+
 StampFault FindStampFault(const std::vector<double>& times) {
   StampFault fault;
+  const std::vector<KnownStep> steps = KnownSteps(times);
   std::vector<double> positive;
-  for (double d : Intervals(times))
-    if (d > 0) positive.push_back(d);
+  for (const KnownStep& s : steps)
+    if (s.interval > 0) positive.push_back(s.interval);
   fault.typical = positive.empty() ? 0 : Median(positive);
-  for (size_t i = 1; i < times.size(); ++i) {
-    if (!std::isfinite(times[i]) || !std::isfinite(times[i - 1])) continue;
-    const double d = times[i] - times[i - 1];
+  for (const KnownStep& s : steps) {
+    const size_t i = s.at;
+    const double d = s.interval;
     StampFault::Kind kind = StampFault::None;
     if (!(d > 0)) kind = StampFault::Back;
     else if (d * kStampIntervalFactor < fault.typical) kind = StampFault::Squeezed;
@@ -64,7 +82,7 @@ StampFault FindStampFault(const std::vector<double>& times) {
     if (kind == StampFault::None) continue;
     fault.kind = kind;
     fault.frame = i + 1;
-    fault.before = times[i - 1];
+    fault.before = times[s.before];
     fault.at = times[i];
     return fault;
   }

@@ -202,6 +202,9 @@ struct Workspace {
   // --- text buffers and paths ---
   std::string m_szStartDir;
   std::string m_szVideoFile;
+  // What m_szVideoFile must be for an open to take it (FileStampOf): an analysis opens its clip
+  // for every run, and a clip replaced meanwhile would mix two clips. "": any file.
+  std::string m_strVideoStamp;
   std::string m_szBitmapFile;
   std::string m_szTextFile;
   std::string m_strStatus;
