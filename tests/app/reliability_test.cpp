@@ -46,8 +46,10 @@ TEST(Reliability, APipeAmongABatchsClipsUnderAnAddressSpaceLimitIsRefusedAtOnce)
   std::string error;
   ASSERT_TRUE(WriteSampleClip(dir.File("clip.avi"), SampleOptions{}, &error)) << error;
   ASSERT_EQ(mkfifo(dir.File("f").c_str(), 0644), 0);
-  const Ended e = Wait(StartLimited(3000000, {"batch", dir.File("f"), dir.File("clip.avi"), "--out", dir.File("o"),
-                                              "--jobs", "4", "--quiet"},
+  // Four jobs of 4K clips do not fit in 3 GB of addresses: the clips' own sizes are looked at.
+  const std::string clip = dir.File("clip.avi");
+  const Ended e = Wait(StartLimited(3000000, {"batch", dir.File("f"), clip, clip, clip, "--out", dir.File("o"), "--jobs",
+                                              "4", "--quiet"},
                                     dir.File("err.txt")),
                        60);
   EXPECT_EQ(e.code, 1) << e.err;
