@@ -660,7 +660,7 @@ bool FfmpegMediaSource::Reopen() {
   if (same) decoder_ = OpenDecoder(path_, threadsAsked_, &failure, bytes_);
   if (decoder_ && !bytes_ && FileStampOf(path_) != stamp_) decoder_.reset();
   if (!decoder_) {
-    if (decoder_ == nullptr && (!same || failure.error == 0)) {
+    if (!same || failure.error == 0) {  // not opened, or opened while the file changed
       replaced_ = true;
       lastError_ = path_ + " was replaced or changed since it was opened";
     } else {
