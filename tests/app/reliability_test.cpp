@@ -41,6 +41,9 @@ void WriteText(const std::string& path, const std::string& text) {
 // Working out the memory of the jobs looked into every clip first, and opening a pipe waits
 // for a writer: under an address-space limit the batch never came back.
 TEST(Reliability, APipeAmongABatchsClipsUnderAnAddressSpaceLimitIsRefusedAtOnce) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory takes more addresses than this limit leaves";
+#endif
   if (!std::getenv("ZELVARO_BIN")) GTEST_SKIP() << "ZELVARO_BIN is not set";
   TempDir dir;
   std::string error;
