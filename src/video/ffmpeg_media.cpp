@@ -236,8 +236,9 @@ double DeclaredRateOf(const AVStream* stream) {
 
 // Where the rate a stream declares is not its clock: an average rate above the base rate its
 // stamps give (an AVI declaring 1000 fps whose frames come 33 ms apart, the gaps filled with
-// empty chunks), for which the stamps' rate; or a stream without stamps of its own, whose
-// rate is the demuxer's default. "stamps", "guessed" or "" (the rate is as declared).
+// empty chunks), for which the stamps' rate; or a stream without stamps of its own at the raw
+// demuxers' default of 25 (a rate its own headers give, as an MPEG video's do, is declared).
+// "stamps", "guessed" or "" (the rate is as declared).
 const char* RateSourceOf(const AVFormatContext* format, const AVStream* stream, double declared, double* rate) {
   const AVRational base = stream->r_frame_rate;
   if (UsableFrameRate(declared) && base.num > 0 && base.den > 0 && UsableFrameRate(av_q2d(base)) &&
@@ -245,7 +246,7 @@ const char* RateSourceOf(const AVFormatContext* format, const AVStream* stream, 
     *rate = av_q2d(base);
     return "stamps";
   }
-  if (format->iformat->flags & AVFMT_NOTIMESTAMPS) return "guessed";
+  if ((format->iformat->flags & AVFMT_NOTIMESTAMPS) && declared == 25) return "guessed";
   return "";
 }
 

@@ -195,15 +195,29 @@ TEST(ClipClock, ADeclaredRateItsStampsContradictGivesWayToTheStamps) {
 }
 
 // A raw MJPEG stream has no clock: its rate is the demuxer's default, a guess, and it is said.
+// A raw MPEG video stream's own headers give its rate: that one is declared.
 TEST(ClipClock, AStreamWithoutAClockHasItsRateCalledAGuess) {
   TempDir dir;
-  ClipFormat format = SampleClipFormat();
-  format.container = "mjpeg";
-  WriteSampleFrames(dir.File("raw.mjpeg"), format, 1, 1 + SampleOptions{}.frames);
-  int code = -1;
-  const QJsonObject summary = AnalyseClip(dir.File("raw.mjpeg"), dir.File("out"), &code);
-  EXPECT_EQ(code, 0) << Warnings(summary);
-  EXPECT_EQ(summary["frame_rate_origin"].toString().toStdString(), "guessed");
-  EXPECT_NE(Warnings(summary).find("has no clock of its own: its 25 frames per second is a guess"), std::string::npos)
-      << Warnings(summary);
+  const struct {
+    const char* codec;
+    const char* pixels;
+    const char* container;
+    const char* origin;
+    bool warned;
+  } cases[] = {{"mjpeg", "yuvj420p", "mjpeg", "guessed", true}, {"mpeg2video", "yuv420p", "mpeg2video", "declared", false}};
+  for (const auto& c : cases) {
+    ClipFormat format = SampleClipFormat();
+    format.codec = c.codec;
+    format.pixelFormat = c.pixels;
+    format.container = c.container;
+    const std::string clip = dir.File(std::string("raw.") + c.container);
+    WriteSampleFrames(clip, format, 1, 1 + SampleOptions{}.frames);
+    int code = -1;
+    const QJsonObject summary = AnalyseClip(clip, dir.File(std::string("out-") + c.container), &code);
+    EXPECT_EQ(code, 0) << c.container << ": " << Warnings(summary);
+    EXPECT_EQ(summary["frame_rate_origin"].toString().toStdString(), c.origin) << c.container;
+    const bool warned =
+        Warnings(summary).find("has no clock of its own: its 25 frames per second is a guess") != std::string::npos;
+    EXPECT_EQ(warned, c.warned) << c.container << ": " << Warnings(summary);
+  }
 }
