@@ -48,6 +48,8 @@ struct AnalysisCallbacks {
 enum class WarningCode {
   FrameRate,     // the container's rate was doubtful, another was taken
   VariableRate,  // the frames do not come at one rate
+  FrameTimes,    // the frames' time stamps go back, repeat or jump: they are no clock
+  Rotation,      // the clip asks for a turn that is no multiple of 90 degrees, left undone
   Flight,        // one of the flight's own (flight below)
 };
 struct AnalysisWarning {
@@ -104,6 +106,9 @@ int FlightDoubts(const Workspace& ws, int clipFrames);
 // The flight's milliseconds in the clip's time base (for a clip of varying rate, its frames'
 // own time stamps); 0 without a flight.
 int FlightMilliseconds(const Workspace& ws);
+// When the flight's milliseconds are no flight time (0 or less, or more than three times off
+// what the frames between its ends take at the clip's rate): what the summary says; else "".
+std::string FlightTimeWarning(const Workspace& ws, int flightMs);
 
 // Whether a release speed is one a pitcher throws.
 bool PlausibleSpeeds(const FlightSpeeds& speeds);

@@ -1,8 +1,10 @@
 // The analysis's report: the warnings by kind with their sentences, the flight's time and
 // speeds, and the settings with their origins, read from the workspace after a run.
 #include <cmath>
+#include <cstdio>
 
 #include "analysis/analysis.h"
+#include "workspace/clip_clock.h"
 #include "workspace/frame_times.h"
 
 namespace {
@@ -28,12 +30,36 @@ int FlightMilliseconds(const Workspace& ws) {
   return std::isfinite(seconds) ? int(std::lround(seconds * 1000)) : ws.tables.vtr3DCoordinate.back().mSec;
 }
 
+std::string FlightTimeWarning(const Workspace& ws, int flightMs) {
+  const std::vector<PlanePoint>& spline = ws.tables.vtrSplineCoordinate;
+  if (spline.size() < 2 || !(ws.m_fFrameRate > 0)) return "";
+  // What the frames between the flight's ends take at the clip's rate. Stamps of a varying
+  // rate differ from it by a factor of two or so; more is no clock.
+  const double byRate = (spline.back().Frame - spline.front().Frame) * ClipClock(ws).Stride() /
+                        double(ws.m_fFrameRate) * 1000;
+  if (flightMs > 0 && byRate > 0 && flightMs <= 3 * byRate && 3.0 * flightMs >= byRate) return "";
+  char text[300];
+  std::snprintf(text, sizeof text,
+                "The flight takes %d ms by the clip's clock, where its frames take %.0f ms at its rate of %.4g frames "
+                "per second: the clip's timing is unusable.",
+                flightMs, byRate, double(ws.m_fFrameRate));
+  return text;
+}
+
 std::vector<AnalysisWarning> AnalysisWarningsOf(const Workspace& ws, int clipFrames) {
   // The clip's timing first: it makes every time and speed doubtful, found or not.
   std::vector<AnalysisWarning> warnings;
   if (!ws.m_strFrameRateWarning.empty()) warnings.push_back({WarningCode::FrameRate, {}, ws.m_strFrameRateWarning});
-  if (const std::string vfr = VariableRateWarning(ws); !vfr.empty())
-    warnings.push_back({WarningCode::VariableRate, {}, vfr});
+  if (const std::string stamps = FrameTimesWarning(ws); !stamps.empty())
+    warnings.push_back({stamps == VariableRateWarning(ws) ? WarningCode::VariableRate : WarningCode::FrameTimes, {}, stamps});
+  if (const double degrees = ws.m_pMedia ? ws.m_pMedia->IgnoredRotation() : 0; degrees != 0) {
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "The clip asks for its picture to be turned by %.4g degrees, which is no multiple of 90: its "
+                  "frames are analysed as stored, unturned.",
+                  degrees);
+    warnings.push_back({WarningCode::Rotation, {}, text});
+  }
   if (ws.tables.vtr3DCoordinate.empty()) return warnings;
   FlightFacts facts;
   facts.nodes = &ws.tables.vtrNodeInformation;

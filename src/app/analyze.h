@@ -40,7 +40,7 @@ bool PrepareWorkspace(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions&
 
 // What one analysis came to.
 struct ClipAnalysis {
-  int code = 1;       // the exit code: 0 reconstructed, 3 no route found, 1 not read or not written
+  int code = 1;       // the exit code: 0 reconstructed, 3 no route found or timing unusable, 1 not read or not written
   std::string error;  // code 1: what went wrong, in one line ("cannot open the video ...")
   RunResult run;
   int frames = 0;       // the presented frames of the clip, as the analysis counted them
@@ -49,6 +49,7 @@ struct ClipAnalysis {
   FlightSpeeds speeds;
   std::vector<std::string> warnings;
   bool outOfMemory = false;  // code 1: an allocation failed
+  bool timingUnusable = false;  // code 3: a route, but the clip's clock times nothing
   std::string fitted;  // what the fit did, in one line ("" when it did not run)
 };
 

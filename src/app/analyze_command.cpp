@@ -21,6 +21,7 @@
 #include "results/save_results.h"
 #include "runs/runs.h"
 #include "trace/trace.h"
+#include "video/video.h"
 #include "workspace/media.h"
 #include "workspace/files.h"
 #include "workspace/frame_times.h"
@@ -154,6 +155,8 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
     clip.error = error;
     return clip;
   }
+  // Every open of the runs and every reopen of a rewind is this file as it is now.
+  ws.m_strVideoStamp = FileStampOf(options.video);
   // The folder is this run's from here on: locked, and cleared of the earlier run's outputs
   // once the video has opened (its first pass reports its first frame), before the analysis.
   if (!folder.Take(options.out, AnalysisOutputNames(), video, &error)) {
@@ -198,13 +201,28 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
     return clip;
   }
 
-  if (clip.run.outcome == RunOutcome::Reconstructed) clip.run.flightMs = report.flightMs;
+  // A rewind that met another file under the clip's name leaves a flight of two clips.
+  if (ws.m_pMedia && ws.m_pMedia->Replaced()) {
+    clip.run.outcome = RunOutcome::CouldNotOpen;
+    clip.error = "cannot analyse " + options.video + ": " + ws.m_pMedia->LastError() + "; analyse it again";
+    return clip;
+  }
+  std::string flightTime;
+  if (clip.run.outcome == RunOutcome::Reconstructed) {
+    clip.run.flightMs = report.flightMs;
+    flightTime = FlightTimeWarning(ws, clip.run.flightMs);
+    // A flight time of stamps out of line with no rate to fall back on, or one no clock gives,
+    // is no result.
+    clip.timingUnusable = ClipTimingUnusable(ws) || !flightTime.empty();
+  }
 
   AnalysisSummary summary;
   summary.video = options.video;
   summary.frames = clip.frames;
   summary.seconds = double(timeGetTime() - started) / 1000.0;
   summary.warnings = AnalysisWarnings(ws, clip.frames);
+  if (!flightTime.empty()) summary.warnings.insert(summary.warnings.begin(), flightTime);
+  summary.timingUnusable = clip.timingUnusable;
   clip.seconds = summary.seconds;
   clip.warnings = summary.warnings;
   clip.frameRate = ws.m_fFrameRate;
@@ -215,7 +233,7 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
     clip.error = error;
     return clip;
   }
-  clip.code = clip.run.outcome == RunOutcome::Reconstructed ? 0 : 3;
+  clip.code = clip.run.outcome == RunOutcome::Reconstructed && !clip.timingUnusable ? 0 : 3;
   return clip;
 }
 
@@ -224,6 +242,11 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
 ClipAnalysis AnalyzeClip(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options,
                          const std::function<void(const PassProgress&)>& progress) {
   OutputFolder folder;
+  // The clip's stamp binds this analysis's opens only.
+  struct ForgetStamp {
+    Workspace& ws;
+    ~ForgetStamp() { ws.m_strVideoStamp.clear(); }
+  } forget{ws};
   try {
     return AnalyzeInto(folder, ws, ui, options, progress);
   } catch (const std::bad_alloc&) {
@@ -278,6 +301,9 @@ std::string ResultLine(const ClipAnalysis& clip, const std::string& video, const
                        AnalyzeOptions::Fit fit) {
   if (clip.code == 1) return "not analysed: " + clip.error;
   const std::string results = "results in " + AsFolder(folder);
+  if (clip.timingUnusable)
+    return "The ball's route was found, but the clip's clock cannot time it (its time stamps and its rate disagree); " +
+           results + ".";
   if (clip.code == 3) {
     std::string line = "No route found: the ball could not be followed through the clip; " + results + ". Try ";
     if (fit == AnalyzeOptions::Fit::Never) line += "it without --no-fit (the settings are then fitted to the clip), or ";

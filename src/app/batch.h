@@ -62,7 +62,16 @@ long long AddressSpaceLeft();
 int JobsAddressSpaceAllows(const std::vector<long long>& framePixels, int decoderThreads, long long leftBytes);
 // The jobs the batch runs at once: jobs, or fewer when the memory (or the address space under
 // a limit) does not take that many of the clips; *said then tells why, for the user.
-int JobsTheMemoryTakes(const std::vector<std::string>& clips, int jobs, int decoderThreads, std::string* said);
+// Under a memory cgroup (a container's, a cluster scheduler's) the memory is what its limit
+// leaves, when that is less than MemAvailable.
+int JobsTheMemoryTakes(const std::vector<std::string>& clips, int jobs, int decoderThreads, std::string* said,
+                       const std::string& cgroupRoot = "/sys/fs/cgroup",
+                       const std::string& selfCgroup = "/proc/self/cgroup");
+// What the process's memory cgroup leaves it, in bytes: its limit less its use (v2 memory.max
+// and memory.current; v1 memory.limit_in_bytes and memory.usage_in_bytes), the least of it
+// and of every cgroup above it; -1 when none sets a limit. The cgroups are those selfCgroup
+// (as /proc/self/cgroup) names, under root (as /sys/fs/cgroup).
+long long CgroupMemoryLeft(const std::string& root, const std::string& selfCgroup);
 // The frame size each clip's header declares, in pixels (the largest supported size for one
 // that does not declare it); clips that do not open are left out.
 std::vector<long long> ClipFramePixels(const std::vector<std::string>& clips);
@@ -73,7 +82,8 @@ std::vector<long long> ClipFramePixels(const std::vector<std::string>& clips);
 std::string PitchesCsv(const std::vector<PitchRow>& rows);
 std::string PitchesJson(const std::vector<PitchRow>& rows);
 
-// "reconstructed", "no route found", "could not open", "could not write", "out of memory".
+// "reconstructed", "no route found", "timing unusable", "could not open", "could not write",
+// "out of memory".
 std::string RowResult(const ClipAnalysis& analysis);
 
 // The batch's exit code: 1 when some clip could not be read or written, else 3 when some had
@@ -88,6 +98,10 @@ int BatchExitCode(const std::vector<PitchRow>& rows);
 std::vector<PitchRow> RunBatch(const BatchOptions& options, FILE* err,
                                const std::function<void(const std::vector<PitchRow>&)>& finished = nullptr,
                                FILE* results = nullptr);
+
+// Whether the bytes of an earlier pitches.csv or pitches.json (name) are a table a batch wrote:
+// the CSV's header, or JSON with its "clips".
+bool IsBatchTableText(const std::string& name, const std::string& bytes);
 
 // The batch's --out folder: made when it is missing and locked while the batch runs (a second
 // batch or analysis into it is refused). Its earlier tables are removed at once, so that the

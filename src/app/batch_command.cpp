@@ -104,6 +104,8 @@ int BatchCommand(int argc, char** argv) {
   }
   // The tables go into DIR: a folder that cannot take them is said before the work, and so is
   // a clip that the batch's outputs would replace.
+  // A whole batch's clips are checked against the earlier tables before taking the folder
+  // removes them.
   std::string error;
   BatchFolder folder;
   // A shard runs its part of the list beside the season's other tasks and keeps a table of its own.
@@ -111,7 +113,7 @@ int BatchCommand(int argc, char** argv) {
   BatchOptions whole;
   if (shard.count > 0) whole = options;
   if (!MakeBatchFolder(options.out, &error) ||
-      !(shard.count > 0 ? shardFolder.Take(whole, shard, &options, &error) : folder.Take(options.out, &error))) {
+      (shard.count > 0 && !shardFolder.Take(whole, shard, &options, &error))) {
     std::cerr << "zelvaro: batch: cannot use the output folder " << options.out << ": " << error << '\n';
     return 1;
   }
@@ -125,6 +127,10 @@ int BatchCommand(int argc, char** argv) {
                                                          : options.folders,
                                  options.out, &error)) {
     std::cerr << "zelvaro: batch: " << error << '\n';
+    return 1;
+  }
+  if (shard.count == 0 && !folder.Take(options.out, &error)) {
+    std::cerr << "zelvaro: batch: cannot use the output folder " << options.out << ": " << error << '\n';
     return 1;
   }
 

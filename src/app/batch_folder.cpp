@@ -22,12 +22,6 @@ namespace {
 
 const char* const kTables[] = {"pitches.csv", "pitches.json"};
 
-// Whether the bytes are a table a batch wrote: the CSV's header, or JSON with its "clips".
-bool IsBatchTable(const std::string& name, const std::string& bytes) {
-  if (name == "pitches.csv") return bytes.rfind(PitchesCsv({}), 0) == 0;
-  return QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object().value("clips").isArray();
-}
-
 bool ReadSmallFile(const std::string& path, std::string* bytes) {
   std::error_code ec;
   if (!fs::is_regular_file(path, ec) || fs::file_size(path, ec) > (64u << 20)) return false;
@@ -37,6 +31,11 @@ bool ReadSmallFile(const std::string& path, std::string* bytes) {
 }
 
 }  // namespace
+
+bool IsBatchTableText(const std::string& name, const std::string& bytes) {
+  if (name == "pitches.csv") return bytes.rfind(PitchesCsv({}), 0) == 0;
+  return QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object().value("clips").isArray();
+}
 
 bool BatchFolder::Take(const std::string& folder, std::string* error) {
   folder_ = folder;
@@ -48,7 +47,7 @@ bool BatchFolder::Take(const std::string& folder, std::string* error) {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) continue;
     std::string bytes;
-    if (!ReadSmallFile(path, &bytes) || !IsBatchTable(name, bytes)) {
+    if (!ReadSmallFile(path, &bytes) || !IsBatchTableText(name, bytes)) {
       *error = std::string("it holds ") + name + ", which Zelvaro did not write; choose another --out";
       return false;
     }

@@ -12,6 +12,7 @@
 
 #include "app/batch.h"
 #include "app/pitch_tables.h"
+#include "workspace/files.h"
 
 namespace fs = std::filesystem;
 
@@ -75,7 +76,8 @@ QJsonValue Number(const std::string& figure) {
 // How pitches.json holds a column: a string (null for none), a number (null for none), a list
 // (the CSV joins it with "; "), or the low and high ends of a range, which the JSON holds as one
 // pair under the name with "_range" for "_low" (null when there is no low end).
-enum class Form { Text, Number, List, RangeLow, RangeHigh };
+// Path: a file's path, raw in the CSV and escaped in the JSON where it is no UTF-8.
+enum class Form { Text, Path, Number, List, RangeLow, RangeHigh };
 
 using Field = std::optional<std::string>;
 
@@ -108,7 +110,7 @@ struct Column {
   std::vector<std::string> (*list)(const PitchRow&) = nullptr;  // Form::List
 };
 const Column kColumns[] = {
-    {"file", Form::Text, [](const PitchRow& r) -> Field { return r.file; }},
+    {"file", Form::Path, [](const PitchRow& r) -> Field { return r.file; }},
     {"result", Form::Text, [](const PitchRow& r) -> Field { return RowResult(r.analysis); }},
     {"frame_rate", Form::Number, FrameRate},
     {"frames", Form::Number, Frames},
@@ -132,7 +134,7 @@ const Column kColumns[] = {
        if (r.analysis.code == 1) return r.analysis.error;
        return std::nullopt;
      }},
-    {"folder", Form::Text, [](const PitchRow& r) -> Field { return r.folder; }},
+    {"folder", Form::Path, [](const PitchRow& r) -> Field { return r.folder; }},
 };
 
 const Column* FindColumn(std::string_view name) {
@@ -154,6 +156,12 @@ void AddJsonMember(const Column& c, const PitchRow& row, QJsonObject& o) {
     case Form::Text: {
       const Field v = c.value(row);
       o[c.name] = v ? QJsonValue(Text(*v)) : null;
+      break;
+    }
+    case Form::Path: {
+      // A path's bytes stay recoverable where they are no UTF-8 (EscapedPath).
+      const Field v = c.value(row);
+      o[c.name] = v ? QJsonValue(Text(EscapedPath(*v))) : null;
       break;
     }
     case Form::Number: o[c.name] = Number(c.value(row).value_or("")); break;
@@ -200,6 +208,7 @@ JobShare ShareCores(int jobsAsked, int clips, int cores) {
 std::string RowResult(const ClipAnalysis& a) {
   if (a.code == 1 && a.outOfMemory) return "out of memory";
   if (a.code == 1) return a.run.outcome == RunOutcome::CouldNotOpen ? "could not open" : "could not write";
+  if (a.timingUnusable) return "timing unusable";
   return OutcomeText(a.run.outcome);
 }
 

@@ -66,8 +66,9 @@ const Subcommand kSubcommands[] = {
      "  --json            summary.json's text on stdout instead of the result line\n"
      "  --verbose         also the window's failure boxes, as the window would show them\n"
      "  --                the end of the options: the next word is the video, even one starting with -\n"
-     "Exit codes: 0 reconstructed, 3 no route found, 1 the video could not be read, an output\n"
-     "not written or the memory ran out, 2 bad usage.\n",
+     "Exit codes: 0 reconstructed, 3 no route found or the clip's timing unusable, 1 the video\n"
+     "could not be read (or was replaced meanwhile), an output not written or the memory ran out,\n"
+     "2 bad usage.\n",
      true, AnalyzeCommand},
     {"batch", "zelvaro batch CLIP... [--list FILE] [--out DIR] [--shard K/N] [--jobs N] [--set NAME=VALUE]... "
               "[--fit|--no-fit] [--quiet] [--verbose]",
@@ -91,14 +92,15 @@ const Subcommand kSubcommands[] = {
      "  --jobs N          clips analysed at once (default: one per core); never more than the\n"
      "                    memory takes: four fifths of MemAvailable (/proc/meminfo) over about\n"
      "                    16 MB + 32 bytes a pixel of the largest clip's frame a clip (280 MB at\n"
-     "                    3840 x 2160), and within an address-space limit (ulimit -v) when set\n"
+     "                    3840 x 2160), less where the memory cgroup's limit leaves less, and\n"
+     "                    within an address-space limit (ulimit -v) when set\n"
      "  --set NAME=VALUE  a parameter for every clip, as below; may be repeated\n"
      "  --fit, --no-fit   as for analyze, for every clip\n"
      "  --quiet           no progress on stderr (the result lines stay on stdout)\n"
      "  --verbose         also each clip's failure boxes\n"
      "  --                the end of the options: every word after it is a clip, even one starting with -\n"
-     "Exit codes: 0 every clip reconstructed, 3 some had no route, 1 some could not be read or\n"
-     "written (or ran out of memory), 2 bad usage.\n"
+     "Exit codes: 0 every clip reconstructed, 3 some had no route or no usable timing, 1 some\n"
+     "could not be read or written (or ran out of memory), 2 bad usage.\n"
      "The two tables are replaced as the clips finish: at any moment they hold a row for each\n"
      "finished clip, which agrees with its folder. A clip that fails leaves nothing in its folder.\n",
      true, BatchCommand},

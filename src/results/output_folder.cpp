@@ -19,6 +19,13 @@
 
 namespace fs = std::filesystem;
 
+bool IsZelvaroSummaryText(const std::string& bytes) {
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
+  for (const char* key : {"video", "result", "frame_rate_origin", "spline_rows", "rows_3d", "nodes"})
+    if (!o.contains(key)) return false;
+  return true;
+}
+
 namespace {
 
 std::string KindOf(mode_t mode) {
@@ -92,10 +99,7 @@ bool IsZelvaroSummary(const std::string& path) {
     bytes.resize(got > 0 ? size_t(got) : 0);
   }
   close(fd);
-  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(bytes)).object();
-  for (const char* key : {"video", "result", "frame_rate_origin", "spline_rows", "rows_3d", "nodes"})
-    if (!o.contains(key)) return false;
-  return true;
+  return IsZelvaroSummaryText(bytes);
 }
 
 // Whether a table text file is one Zelvaro wrote: its title line ("Node Information:") and

@@ -15,6 +15,9 @@
 #include <string>
 #include <vector>
 
+// Whether the bytes are a summary.json that Zelvaro wrote (an earlier version's too).
+bool IsZelvaroSummaryText(const std::string& bytes);
+
 // The file that marks a folder as one Zelvaro writes its outputs into.
 inline constexpr char kOutputMarker[] = ".zelvaro-output";
 

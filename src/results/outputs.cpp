@@ -8,6 +8,7 @@
 #include <charconv>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <future>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "workspace/commands.h"
 #include "workspace/files.h"
 #include "workspace/frame_times.h"
+#include "workspace/media.h"
 #include "workspace/parameters.h"
 
 namespace fs = std::filesystem;
@@ -141,7 +143,9 @@ std::vector<std::string> AnalysisOutputNames() {
 
 std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   const TrackingTables& t = ws.tables;
-  const FlightSpeeds s = ReleaseAndPlateSpeeds(ws);
+  // A clip whose timing is unusable has a route but no times or speeds.
+  FlightSpeeds s = ReleaseAndPlateSpeeds(ws);
+  if (summary.timingUnusable) s.valid = false;
   const double mph = kMphPerMetrePerSecond;
   const bool found = !t.vtr3DCoordinate.empty();
   const QJsonValue null(QJsonValue::Null);
@@ -150,8 +154,8 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
     return s.valid ? QJsonValue(FigureRange(low * unit, high * unit)) : null;
   };
   QJsonObject o;
-  o["video"] = Text(summary.video);
-  o["result"] = found ? "reconstructed" : "no route found";
+  o["video"] = Text(EscapedPath(summary.video));
+  o["result"] = summary.timingUnusable ? "timing unusable" : found ? "reconstructed" : "no route found";
   o["width"] = ws.m_nWidth;
   o["height"] = ws.m_nHeight;
   o["frames"] = summary.frames;
@@ -175,7 +179,8 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   // Two times, each with its own name: the flight (release to plate, which the speeds come
   // from) and the span of the tracked nodes (the 3D table's first to last row), which is
   // shorter. flight_ms is the tracked span's name from before, kept for the scripts that read it.
-  const QJsonValue tracked = found ? QJsonValue(FlightMilliseconds(ws)) : null;
+  // A clip whose timing is unusable has neither.
+  const QJsonValue tracked = found && !summary.timingUnusable ? QJsonValue(FlightMilliseconds(ws)) : null;
   o["tracked_ms"] = tracked;
   o["flight_ms"] = tracked;
   // The timed flight: seconds from the clip's first frame, and the flight time's uncertainty.

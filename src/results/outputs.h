@@ -21,6 +21,7 @@ struct AnalysisSummary {
   int frames = 0;
   double seconds = 0;
   std::vector<std::string> warnings;
+  bool timingUnusable = false;  // a route, but nothing to time it by
 };
 
 // The eight tables, the four slots as bitmaps, trajectory.png, 3d_coordinate.csv, report.html

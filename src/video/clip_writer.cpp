@@ -89,7 +89,7 @@ struct Writer {
     video->width = width;
     video->height = height;
     video->pix_fmt = pixels;
-    video->time_base = f.frameSeconds.empty() ? AVRational{f.fpsDenominator, f.fpsNumerator} : AVRational{1, 90000};
+    video->time_base = f.frameSeconds.empty() ? AVRational{f.fpsDenominator, f.fpsNumerator} : AVRational{1, f.clockRate};
     video->framerate = AVRational{f.fpsNumerator, f.fpsDenominator};
     video->gop_size = f.gop;
     video->max_b_frames = f.bFrames;
@@ -165,7 +165,7 @@ struct Writer {
     return Encode(audio, audioStream, samples);
   }
 
-  bool WritePicture(const ImageBuffer& image, int index, const std::vector<double>& seconds) {
+  bool WritePicture(const ImageBuffer& image, int index, const std::vector<double>& seconds, int clockRate) {
     int r = av_frame_make_writable(picture);
     if (r < 0) return Fail("av_frame_make_writable", r);
     // The picture's rows are bottom-up: start at its top row and walk backwards.
@@ -174,7 +174,7 @@ struct Writer {
     const uint8_t* source[4] = {top, nullptr, nullptr, nullptr};
     const int strides[4] = {-stride, 0, 0, 0};
     sws_scale(converter, source, strides, 0, image.m_nHeight, picture->data, picture->linesize);
-    picture->pts = seconds.empty() ? index : std::llround(seconds[size_t(index)] * 90000);
+    picture->pts = seconds.empty() ? index : std::llround(seconds[size_t(index)] * clockRate);
     return Encode(video, videoStream, picture);
   }
 };
@@ -225,7 +225,7 @@ bool WriteClip(const std::string& path, const ClipFormat& f, int width, int heig
     ImageBuffer image(width, height);
     for (int i = 0; ok && i < count; ++i) {
       render(i, image);
-      ok = w.WritePicture(image, i, f.frameSeconds) && (!f.audio || w.WriteSilence(f, i));
+      ok = w.WritePicture(image, i, f.frameSeconds, f.clockRate) && (!f.audio || w.WriteSilence(f, i));
     }
     if (ok) ok = w.Encode(w.video, w.videoStream, nullptr) && (!f.audio || w.Encode(w.audio, w.audioStream, nullptr));
     if (ok) {

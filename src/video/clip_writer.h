@@ -21,8 +21,9 @@ struct ClipFormat {
   int fpsDenominator = 1001;
   std::vector<std::pair<std::string, std::string>> options;  // the encoder's own options ("crf", "preset")
   // Each frame's presentation time in seconds, as a phone's clip of varying rate has them
-  // (empty: frame i at i / fps). The stream's clock then ticks 90000 times a second.
+  // (empty: frame i at i / fps). The stream's clock then ticks clockRate times a second.
   std::vector<double> frameSeconds;
+  int clockRate = 90000;
   // The display matrix's clockwise turn (0, 90, 180, 270) that a player applies to show the
   // stored pictures upright; 0 writes no matrix.
   int displayRotation = 0;

@@ -1,4 +1,5 @@
 #include "video/ffmpeg_media.h"
+#include "video/video.h"
 
 #include <algorithm>
 #include <atomic>
@@ -48,10 +49,17 @@ struct FfmpegMediaSource::Decoder {
   bool drained = false;  // the demuxer ended and the decoder was told so
   std::atomic<bool> damaged{false};  // a packet failed or a picture came out with hidden errors
 
+  // A clip in memory: its bytes, how far they are read, and the reader over them.
+  std::shared_ptr<const std::vector<uint8_t>> bytes;
+  size_t at = 0;
+  AVIOContext* io = nullptr;
+
   ~Decoder() {
     av_packet_free(&packet);
     avcodec_free_context(&codec);
     avformat_close_input(&format);
+    if (io) av_freep(&io->buffer);
+    avio_context_free(&io);
   }
 };
 
@@ -66,14 +74,58 @@ std::unique_ptr<Decoder> Failed(Failure* failure, const char* command, int error
   return nullptr;
 }
 
-std::unique_ptr<Decoder> OpenDecoder(const std::string& path, int threads, Failure* failure) {
+// Reading a clip held in memory, through a reader of our own instead of a file's.
+int ReadBytes(void* opaque, uint8_t* buffer, int size) {
+  auto* d = static_cast<Decoder*>(opaque);
+  const size_t left = d->bytes->size() - d->at;
+  if (left == 0) return AVERROR_EOF;
+  const size_t n = std::min(left, size_t(size));
+  std::memcpy(buffer, d->bytes->data() + d->at, n);
+  d->at += n;
+  return int(n);
+}
+
+int64_t SeekBytes(void* opaque, int64_t offset, int whence) {
+  auto* d = static_cast<Decoder*>(opaque);
+  const int64_t size = int64_t(d->bytes->size());
+  if ((whence & ~AVSEEK_FORCE) == AVSEEK_SIZE) return size;
+  int64_t to = offset;
+  switch (whence & ~AVSEEK_FORCE) {
+    case SEEK_SET: break;
+    case SEEK_CUR: to = int64_t(d->at) + offset; break;
+    case SEEK_END: to = size + offset; break;
+    default: return AVERROR(EINVAL);
+  }
+  if (to < 0 || to > size) return AVERROR(EINVAL);
+  d->at = size_t(to);
+  return to;
+}
+
+// Opens the container and the decoder: of the file at path, or of bytes when they are given.
+std::unique_ptr<Decoder> OpenDecoder(const std::string& path, int threads, Failure* failure,
+                                     std::shared_ptr<const std::vector<uint8_t>> bytes = nullptr) {
   QuietFfmpegLog();
   auto d = std::make_unique<Decoder>();
+  if (bytes) {
+    d->bytes = std::move(bytes);
+    constexpr int kBufferBytes = 1 << 15;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferBytes));
+    if (buffer) d->io = avio_alloc_context(buffer, kBufferBytes, 0, d.get(), ReadBytes, nullptr, SeekBytes);
+    if (!d->io) {
+      av_free(buffer);
+      return Failed(failure, "avio_alloc_context(pBuffer, ...)", AVERROR(ENOMEM));
+    }
+    d->format = avformat_alloc_context();
+    if (!d->format) return Failed(failure, "avformat_alloc_context()", AVERROR(ENOMEM));
+    d->format->pb = d->io;
+    d->format->flags |= AVFMT_FLAG_CUSTOM_IO;
+  }
   // "file:" keeps a name with a colon from being read as another protocol, and the white list
-  // keeps a playlist-like file from reaching out to the network.
+  // keeps a playlist-like file from reaching out to the network (or, for bytes in memory, to
+  // any file at all).
   const std::string url = "file:" + path;
   AVDictionary* options = nullptr;
-  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  av_dict_set(&options, "protocol_whitelist", d->bytes ? "none" : "file", 0);
   int r = avformat_open_input(&d->format, url.c_str(), nullptr, &options);
   av_dict_free(&options);
   if (r < 0) return Failed(failure, "avformat_open_input(&pFormat, wFile, NULL, &pOptions)", r);
@@ -182,9 +234,26 @@ double DeclaredRateOf(const AVStream* stream) {
   return given;
 }
 
+// Where the rate a stream declares is not its clock: an average rate above the base rate its
+// stamps give (an AVI declaring 1000 fps whose frames come 33 ms apart, the gaps filled with
+// empty chunks), for which the stamps' rate; or a stream without stamps of its own at the raw
+// demuxers' default of 25 (a rate its own headers give, as an MPEG video's do, is declared).
+// "stamps", "guessed" or "" (the rate is as declared).
+const char* RateSourceOf(const AVFormatContext* format, const AVStream* stream, double declared, double* rate) {
+  const AVRational base = stream->r_frame_rate;
+  if (UsableFrameRate(declared) && base.num > 0 && base.den > 0 && UsableFrameRate(av_q2d(base)) &&
+      declared > 1.5 * av_q2d(base)) {
+    *rate = av_q2d(base);
+    return "stamps";
+  }
+  if ((format->iformat->flags & AVFMT_NOTIMESTAMPS) && declared == 25) return "guessed";
+  return "";
+}
+
 // Turns the display matrix's rotation (counter-clockwise degrees) into the clockwise quarter
-// turns that put the picture upright, as players do; 0 for none or for an angle between them.
-int QuarterTurnsOf(const AVStream* stream) {
+// turns that put the picture upright, as players do; 0 for none or for an angle between them,
+// whose clockwise degrees go into *ignored.
+int QuarterTurnsOf(const AVStream* stream, double* ignored) {
   size_t size = 0;
   const uint8_t* matrix = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
   if (!matrix || size < 9 * sizeof(int32_t)) return 0;
@@ -192,7 +261,10 @@ int QuarterTurnsOf(const AVStream* stream) {
   if (!std::isfinite(degrees)) return 0;
   const double turns = degrees / 90.0;
   const long rounded = std::lround(turns);
-  if (std::fabs(turns - double(rounded)) > 0.01) return 0;
+  if (std::fabs(turns - double(rounded)) > 0.01) {
+    *ignored = degrees;
+    return 0;
+  }
   return int(((rounded % 4) + 4) % 4);
 }
 
@@ -228,7 +300,20 @@ FfmpegMediaSource::~FfmpegMediaSource() {
 
 std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& path, Failure* failure,
                                                            int decoderThreads) {
-  std::unique_ptr<Decoder> decoder = OpenDecoder(path, decoderThreads, failure);
+  return OpenSource(path, nullptr, failure, decoderThreads);
+}
+
+std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::OpenBytes(std::vector<uint8_t> bytes, Failure* failure,
+                                                                int decoderThreads) {
+  return OpenSource("memory", std::make_shared<const std::vector<uint8_t>>(std::move(bytes)), failure,
+                    decoderThreads);
+}
+
+std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::OpenSource(const std::string& path,
+                                                                 std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                                 Failure* failure, int decoderThreads) {
+  const std::string stamp = bytes ? "" : FileStampOf(path);
+  std::unique_ptr<Decoder> decoder = OpenDecoder(path, decoderThreads, failure, bytes);
   if (!decoder) return nullptr;
   std::unique_ptr<FfmpegMediaSource> source(new FfmpegMediaSource());
   if (!source->frame_ || !source->next_ || !source->ahead_ || !source->aheadSpare_) {
@@ -240,6 +325,8 @@ std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& pa
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
   source->path_ = ec ? path : absolute.string();
+  source->bytes_ = std::move(bytes);
+  source->stamp_ = stamp;
   // What the header says is read now: later the read-ahead may be using the demuxer.
   source->threadsAsked_ = decoderThreads;
   source->decoderThreads_ = decoder->codec->thread_count;
@@ -249,10 +336,12 @@ std::unique_ptr<FfmpegMediaSource> FfmpegMediaSource::Open(const std::string& pa
   const AVStream* stream = decoder->format->streams[decoder->stream];
   source->declaredRate_ = DeclaredRateOf(stream);
   // An AVI whose headers give no rate at all gets 25 from the demuxer: that is no declaration.
-  if (std::strcmp(decoder->format->iformat->name, "avi") == 0 && AviDeclaresNoRate(path)) source->declaredRate_ = 0;
+  if (std::strcmp(decoder->format->iformat->name, "avi") == 0 && !source->bytes_ && AviDeclaresNoRate(path))
+    source->declaredRate_ = 0;
   source->frameRate_ = UsableFrameRate(source->declaredRate_) ? source->declaredRate_ : 0;
+  if (source->frameRate_ > 0) source->rateSource_ = RateSourceOf(decoder->format, stream, source->frameRate_, &source->frameRate_);
   source->timeBase_ = av_q2d(stream->time_base);
-  source->quarterTurns_ = QuarterTurnsOf(stream);
+  source->quarterTurns_ = QuarterTurnsOf(stream, &source->ignoredRotation_);
   if (source->quarterTurns_ % 2) std::swap(source->declaredWidth_, source->declaredHeight_);
   source->decoder_ = std::move(decoder);
   return source;
@@ -566,10 +655,19 @@ bool FfmpegMediaSource::Reopen() {
   if (decoder_ && decoder_->damaged) damaged_ = true;
   decoder_.reset();
   Failure failure;
-  decoder_ = OpenDecoder(path_, threadsAsked_, &failure);
+  // Only the file first opened continues the clip: one put under its name meanwhile is another
+  // clip, and so is one written since. Its stamp is taken before and after the open.
+  const bool same = bytes_ || FileStampOf(path_) == stamp_;
+  if (same) decoder_ = OpenDecoder(path_, threadsAsked_, &failure, bytes_);
+  if (decoder_ && !bytes_ && FileStampOf(path_) != stamp_) decoder_.reset();
   if (!decoder_) {
-    Fail(failure.error);
-    lastError_ = std::string(failure.command) + ": " + lastError_;
+    if (!same || failure.error == 0) {  // not opened, or opened while the file changed
+      replaced_ = true;
+      lastError_ = path_ + " was replaced or changed since it was opened";
+    } else {
+      Fail(failure.error);
+      lastError_ = std::string(failure.command) + ": " + lastError_;
+    }
     ended_ = true;
     return false;
   }

@@ -60,6 +60,9 @@ class FfmpegMediaSource final : public MediaSource {
   // the declared size, then calls ShowFirstFrame.
   static std::unique_ptr<FfmpegMediaSource> Open(const std::string& path, Failure* failure,
                                                  int decoderThreads = 0);
+  // The same for a clip held in memory (the fuzzers read containers this way).
+  static std::unique_ptr<FfmpegMediaSource> OpenBytes(std::vector<uint8_t> bytes, Failure* failure,
+                                                      int decoderThreads = 0);
   // The threads the decoder took (a decoder without threads takes 1).
   int DecoderThreads() const { return decoderThreads_; }
   // The frame size the stream's header declares; 0 when it does not say.
@@ -85,12 +88,15 @@ class FfmpegMediaSource final : public MediaSource {
   // not a rate a camera films at (UsableFrameRate).
   double FrameRate() const override { return frameRate_; }
   double DeclaredFrameRate() const override { return declaredRate_; }
+  std::string FrameRateSource() const override { return rateSource_; }
   std::vector<double> FrameTimes() const override { return frameTimes_; }
   // The clockwise quarter turns the display matrix asks for; the pictures come turned.
   int QuarterTurns() const { return quarterTurns_; }
+  double IgnoredRotation() const override { return ignoredRotation_; }
   void SetReadAhead(int frames) override;
   bool DecodedCleanly() const override;
   std::string LastError() const override { return lastError_; }
+  bool Replaced() const override { return replaced_; }
   // Long steps that jumped to a key frame, and jumps that did not land and reopened instead.
   int Jumps() const { return jumps_; }
   int MissedJumps() const { return missedJumps_; }
@@ -114,6 +120,9 @@ class FfmpegMediaSource final : public MediaSource {
     unsigned long long print;
   };
   FfmpegMediaSource();
+  static std::unique_ptr<FfmpegMediaSource> OpenSource(const std::string& path,
+                                                       std::shared_ptr<const std::vector<uint8_t>> bytes,
+                                                       Failure* failure, int decoderThreads);
   // The next frame into frame_: the read-ahead's, when there is one. A frame the read-ahead
   // passed over comes as *passed instead, and frame_ stays.
   bool DecodeNext(const Passed** passed = nullptr);
@@ -139,6 +148,9 @@ class FfmpegMediaSource final : public MediaSource {
   bool TakePendingFirst();
 
   std::string path_;
+  std::shared_ptr<const std::vector<uint8_t>> bytes_;  // a clip in memory: its bytes, else null
+  std::string stamp_;      // the file as it was opened first (FileStampOf)
+  bool replaced_ = false;  // a reopen found another file or a changed one under the path
   std::unique_ptr<Decoder> decoder_;
   AVFrame* frame_ = nullptr;  // the frame on screen
   AVFrame* next_ = nullptr;   // the frame being decoded
@@ -163,8 +175,10 @@ class FfmpegMediaSource final : public MediaSource {
   int frameCountHint_ = 0;
   double frameRate_ = 0;
   double declaredRate_ = -1;
+  std::string rateSource_;
   double timeBase_ = 0;           // seconds per tick of the stream's time stamps
   int quarterTurns_ = 0;
+  double ignoredRotation_ = 0;
   std::vector<double> frameTimes_;  // by position - 1; NaN where no frame was decoded
   int readAheadFrames_ = 1;
   int width_ = 0;

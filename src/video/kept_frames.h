@@ -52,6 +52,9 @@ class KeptFramesMedia final : public MediaSource {
   void SetReadAhead(int frames) override { inner_->SetReadAhead(frames); }
   bool DecodedCleanly() const override { return inner_->DecodedCleanly(); }
   std::string LastError() const override { return inner_->LastError(); }
+  std::string FrameRateSource() const override { return inner_->FrameRateSource(); }
+  double IgnoredRotation() const override { return inner_->IgnoredRotation(); }
+  bool Replaced() const override { return inner_->Replaced(); }
 
  private:
   using Kept = std::unique_ptr<KeptFrame>;

@@ -16,9 +16,10 @@ HRESULT ShowFfmpegFailure(Workspace& ws, const FfmpegMediaSource::Failure& failu
   return ShowFailedCommand(ws, HResultFromAVError(failure.error), failure.command);
 }
 
+// One paragraph: the command line says the first only, and the limit belongs in it.
 HRESULT RefuseFrameSize(Workspace& ws, int width, int height) {
   ShowErrorMessage(ws,
-                   "The frames of this video are %d x %d pixels.\r\n\r\n"
+                   "The frames of this video are %d x %d pixels. "
                    "Zelvaro analyses frames of %d to %d pixels on each side and at most %lld pixels "
                    "in all (3840 x 2160).",
                    width, height, kMinFrameSide, kMaxFrameSide, kMaxFramePixels);
@@ -88,9 +89,21 @@ bool IsWindowsMediaFile(const std::string& path) {
   return false;
 }
 
+std::string FileStampOf(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0) return "";
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
 HRESULT OpenVideo(Workspace& ws) {
   ws.m_strOpenFailure.clear();
   const std::string wFile = ws.m_szVideoFile;
+  if (!ws.m_strVideoStamp.empty() && FileStampOf(wFile) != ws.m_strVideoStamp) {
+    ShowErrorMessage(ws, "%s is no longer the file it was when its analysis began: it was replaced or changed meanwhile.",
+                     wFile.c_str());
+    return ShowFailedCommand(ws, E_FAIL, "VideoControl_ConfigureFileFFmpeg(wFile)");
+  }
   // The new clip is opened before the open one is let go: a file that does not open leaves the
   // clip that was open as it was.
   std::unique_ptr<FfmpegMediaSource> media;

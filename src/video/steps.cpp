@@ -24,6 +24,20 @@ void TakeFrameRate(Workspace& ws, const MediaSource& media) {
     ws.m_strFrameRateOrigin = declared > 0 ? "declared" : "default";
     // A declared rate no camera films at (0, or a million) is said, not taken.
     const double claimed = media.DeclaredFrameRate();
+    const std::string source = media.FrameRateSource();
+    if (declared > 0 && source == "stamps") {
+      ws.m_strFrameRateOrigin = Format("time stamps (the declared %.10g fps is not their rate)", claimed);
+      ws.m_strFrameRateWarning =
+          Format("The clip declares %.10g frames per second, but its frames' time stamps come at %.4g frames per "
+                 "second: its times are those of its stamps.",
+                 claimed, declared);
+    } else if (declared > 0 && source == "guessed") {
+      ws.m_strFrameRateOrigin = "guessed";
+      ws.m_strFrameRateWarning =
+          Format("The clip's stream has no clock of its own: its %.4g frames per second is a guess, so its times "
+                 "and speeds are doubtful; give its rate with m_fFrameRate.",
+                 declared);
+    }
     if (declared <= 0 && claimed >= 0) {
       ws.m_strFrameRateOrigin = Format("default (the declared %.10g fps is not usable)", claimed);
       ws.m_strFrameRateWarning =

@@ -23,6 +23,10 @@ FileDialog VideoFileDialog(const std::string& initial);
 // Opens m_szVideoFile: opens the new video, then tears down the old one, empties the tables and
 // shows frame 1. A failure shows its boxes and leaves the video that was open as it was.
 HRESULT OpenVideo(Workspace& ws);
+// Which file a path names, and as it is now: its device, inode, size and modification time as
+// one text; "" when it cannot be looked at. Two stamps differ when the file was replaced or
+// written meanwhile.
+std::string FileStampOf(const std::string& path);
 // The end of a successful open for any media source: m_bVideoOpen, the frame rate and stride
 // (those the user did not set), the frame size from the frame on screen, six fresh slots, the
 // picture size, rewind to frame 1.

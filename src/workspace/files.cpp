@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -143,4 +144,53 @@ std::string CurrentDirectory() {
 
 bool ChangeDirectory(const std::string& path) {
   return !path.empty() && chdir(path.c_str()) == 0;
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at the start of bytes (overlong forms, surrogates and
+// code points past U+10FFFF are not valid), or 0.
+size_t Utf8SequenceLength(std::string_view bytes) {
+  const auto b = [&](size_t i) { return i < bytes.size() ? uint8_t(bytes[i]) : 0; };
+  const uint8_t lead = b(0);
+  if (lead < 0x80) return 1;
+  size_t length;
+  uint32_t code;
+  if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F;
+  else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F;
+  else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07;
+  else return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    code = code << 6 | (b(i) & 0x3F);
+  }
+  if ((length == 3 && code < 0x800) || (length == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+      (code >= 0xD800 && code <= 0xDFFF))
+    return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string EscapedPath(std::string_view bytes) {
+  std::string text;
+  for (size_t i = 0; i < bytes.size();) {
+    if (bytes[i] == '\\') {
+      text += "\\\\";
+      ++i;
+      continue;
+    }
+    const size_t n = Utf8SequenceLength(bytes.substr(i));
+    if (n > 0) {
+      text.append(bytes.substr(i, n));
+      i += n;
+      continue;
+    }
+    static const char kHex[] = "0123456789abcdef";
+    const uint8_t byte = uint8_t(bytes[i++]);
+    text += "\\x";
+    text += kHex[byte >> 4];
+    text += kHex[byte & 15];
+  }
+  return text;
 }

@@ -20,3 +20,8 @@ void RemovePendingTemporaries();
 std::string CurrentDirectory();
 // Changes the working directory; false when that fails (an empty path always fails).
 bool ChangeDirectory(const std::string& path);
+
+// A file's path as text that names it exactly, for a UTF-8 document: its valid UTF-8 as it is,
+// a backslash doubled, and every other byte as \xHH (two lowercase hex digits). Reading the
+// text back, "\\" is a backslash and "\xHH" the byte HH.
+std::string EscapedPath(std::string_view bytes);

@@ -51,6 +51,16 @@ class MediaSource {
   // What the container declares, whether a camera films at it or not: 0 for a rate of 0, -1
   // when it declares none.
   virtual double DeclaredFrameRate() const { return FrameRate() > 0 ? FrameRate() : -1; }
+  // Where FrameRate comes from when not simply from the declaration: "stamps" (the declared
+  // rate contradicts the frames' time stamps, whose rate it is) or "guessed" (the stream has
+  // no clock of its own: the rate is the demuxer's default); "" when declared.
+  virtual std::string FrameRateSource() const { return ""; }
+  // The clockwise degrees of a display matrix's turn that is no multiple of 90, which the
+  // pictures do not get (they come as stored); 0 for none.
+  virtual double IgnoredRotation() const { return 0; }
+  // True once a reopen found another file under the clip's name, or the clip changed: from then
+  // on every step fails.
+  virtual bool Replaced() const { return false; }
   // The presentation time stamp of each clip frame decoded so far, in seconds on the stream's
   // clock, by position (index 0 is frame 1); NaN for a frame passed over unseen. Empty when
   // the source has none.

@@ -118,7 +118,8 @@ struct Workspace {
   // --- the clip's time base (set at every open; a value the user sets holds for later opens) ---
   float m_fFrameRate;                      // frames per second of the clip
   int m_nFrameStride;                      // the video presents every k-th frame of the clip
-  // "declared" (the container's rate), "default" (it declares none) or "overridden" (set).
+  // "declared" (the container's rate), "default" (it declares none), "overridden" (set),
+  // "time stamps (...)" (the declared rate is not its stamps') or "guessed" (a stream without a clock).
   std::string m_strFrameRateOrigin = "default";
   bool m_bFrameStrideSet = false;  // the user set m_nFrameStride: a rate no longer derives it
   // Why the clip's timing is doubtful (its declared rate not usable), for the summary; "" when not.
@@ -206,6 +207,9 @@ struct Workspace {
   // --- text buffers and paths ---
   std::string m_szStartDir;
   std::string m_szVideoFile;
+  // What m_szVideoFile must be for an open to take it (FileStampOf): an analysis opens its clip
+  // for every run, and a clip replaced meanwhile would mix two clips. "": any file.
+  std::string m_strVideoStamp;
   std::string m_szBitmapFile;
   std::string m_szTextFile;
   std::string m_strStatus;

@@ -176,7 +176,8 @@ TEST(Batch, TheTablesQuoteAsRfc4180AndStayValidJson) {
   EXPECT_EQ(clips[1]["file"].toString(), QString("odd, \"quoted\"\nname.avi"));
   EXPECT_TRUE(clips[1]["nodes"].isNull());
   EXPECT_EQ(clips[1]["error"].toString(), "cannot open the video odd: No such file or directory");
-  EXPECT_EQ(clips[2]["file"].toString(), QString::fromUtf8("bad-\uFFFD\uFFFD.avi"));
+  // The bytes that are no UTF-8 stay recoverable, escaped.
+  EXPECT_EQ(clips[2]["file"].toString(), QString("bad-\\xff\\xfe.avi"));
   EXPECT_TRUE(clips[2]["release_speed_mph"].isNull());
 }
 

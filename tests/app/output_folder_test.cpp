@@ -401,6 +401,6 @@ TEST_F(AnalyzeFolder, TheSummaryIsUtf8JsonWhateverTheVideosName) {
   const QJsonDocument json = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
   ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
   const QString video = json.object()["video"].toString();
-  EXPECT_TRUE(video.contains(QChar(0xFFFD))) << video.toStdString();
-  EXPECT_TRUE(video.endsWith("pitch \xEF\xBF\xBD\xEF\xBF\xBD \"quoted\" back\\slash\tand tab.avi")) << video.toStdString();
+  // The bytes that are no UTF-8 escaped, and so the backslash too: the name's bytes come back.
+  EXPECT_TRUE(video.endsWith("pitch \\xff\\xfe \"quoted\" back\\\\slash\tand tab.avi")) << video.toStdString();
 }
