@@ -72,8 +72,8 @@ def score(truth_path, out_dir, name):
     return row
 
 
-def fmt(v, spec):
-    return "-" if v is None else format(v, spec)
+def fmt(v, form):
+    return "-" if v is None else format(v, form)
 
 
 def line(r):

@@ -6,6 +6,7 @@
 #include "analysis/analysis.h"
 #include "workspace/clip_clock.h"
 #include "workspace/frame_times.h"
+#include "workspace/media.h"
 
 namespace {
 
