@@ -85,6 +85,8 @@ AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const Analy
     ws.m_szVideoFile = video;
     // A clip that does not open is reported by the run below, as without the fit.
     if (OpenVideo(ws) == S_OK && ws.m_bVideoOpen) NoteFit(report.fit, FitToClip(ws), "");
+    // The window's controls show what the fit set: each step reads its settings back from them.
+    ws.UpdateData(false);
   }
   RunResult result = run();
   const int doubts = FlightDoubts(ws, result.frames);
@@ -102,6 +104,7 @@ AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const Analy
     const SettingsState before = SaveSettings(ws);
     const int firstCoverage = FramesCovered(result, ws);
     const FitReport fit = FitToClip(ws);
+    ws.UpdateData(false);
     NoteFit(report.fit, fit, why);
     if (report.fit.changed) {
       result = run();
@@ -113,6 +116,7 @@ AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const Analy
                                            (doubts == 0 && FramesCovered(result, ws) <= firstCoverage));
       if (worse) {
         RestoreSettings(ws, before);
+        ws.UpdateData(false);
         report.fit.firstKept = true;
         result = run();
       }

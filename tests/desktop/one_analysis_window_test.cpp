@@ -80,19 +80,25 @@ SampleOptions Wide() {
 
 }  // namespace
 
-// A hand-held clip (the fit turns the stabilisation on) and a 1280 x 720 one (the fit sets the
-// window and the region): the window ends with the nodes, the speeds and the settings, with
-// their origins, that analyze writes, and its panel says what was fitted in one line.
+// A hand-held clip (the fit turns the stabilisation on), a 1280 x 720 one (the fit sets the
+// window and the region) and a rendered broadcast pitch (the fit sets the filter's element,
+// which the window's own controls show and every step reads back): the window ends with the
+// nodes, the speeds and the settings, with their origins, that analyze writes, and its panel
+// says what was fitted in one line.
 TEST_F(OneAnalysis, TheWindowGivesWhatAnalyzeGives) {
   if (!std::getenv("ZELVARO_BIN")) GTEST_SKIP() << "ZELVARO_BIN is not set";
   const struct {
     const char* name;
     SampleOptions sample;
     const char* fitted;  // found in the panel's line of the fit
-  } cases[] = {{"handheld.avi", HandHeld(), "stabilised"}, {"wide.avi", Wide(), "window "}};
+    bool rendered = false;  // a fixture of tests/fixtures/rendered rather than a drawn clip
+  } cases[] = {{"handheld.avi", HandHeld(), "stabilised"},
+               {"wide.avi", Wide(), "window "},
+               {"own_bc30", {}, "element 2 x 2", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string clip = Clip(c.name, c.sample);
+    const std::string clip = c.rendered ? std::string(ZELVARO_SOURCE_DIR) + "/tests/fixtures/rendered/" + c.name + "/" + c.name + ".mp4"
+                                        : Clip(c.name, c.sample);
     const QJsonObject cli = AnalyzeOnTheCommandLine(clip, dir.File(std::string(c.name) + ".out"));
     ASSERT_EQ(cli["result"].toString(), "reconstructed");
     RunAutomatic(clip);
