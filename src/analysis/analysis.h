@@ -109,6 +109,10 @@ int FlightMilliseconds(const Workspace& ws);
 // When the flight's milliseconds are no flight time (0 or less, or more than three times off
 // what the frames between its ends take at the clip's rate): what the summary says; else "".
 std::string FlightTimeWarning(const Workspace& ws, int flightMs);
+// A flight that the clip's clock cannot time: stamps out of line with no rate to fall back on,
+// or a flight time no clock gives (why, when not null, is FlightTimeWarning's sentence). Such a
+// flight has a route but no time and no speeds, in the window as on the command line.
+bool TimingUnusable(const Workspace& ws, std::string* why = nullptr);
 
 // Whether a release speed is one a pitcher throws.
 bool PlausibleSpeeds(const FlightSpeeds& speeds);

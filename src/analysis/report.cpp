@@ -47,6 +47,13 @@ std::string FlightTimeWarning(const Workspace& ws, int flightMs) {
   return text;
 }
 
+bool TimingUnusable(const Workspace& ws, std::string* why) {
+  if (ws.tables.vtr3DCoordinate.empty()) return false;
+  const std::string flightTime = FlightTimeWarning(ws, FlightMilliseconds(ws));
+  if (why) *why = flightTime;
+  return ClipTimingUnusable(ws) || !flightTime.empty();
+}
+
 std::vector<AnalysisWarning> AnalysisWarningsOf(const Workspace& ws, int clipFrames) {
   // The clip's timing first: it makes every time and speed doubtful, found or not.
   std::vector<AnalysisWarning> warnings;

@@ -210,10 +210,9 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
   std::string flightTime;
   if (clip.run.outcome == RunOutcome::Reconstructed) {
     clip.run.flightMs = report.flightMs;
-    flightTime = FlightTimeWarning(ws, clip.run.flightMs);
     // A flight time of stamps out of line with no rate to fall back on, or one no clock gives,
     // is no result.
-    clip.timingUnusable = ClipTimingUnusable(ws) || !flightTime.empty();
+    clip.timingUnusable = TimingUnusable(ws, &flightTime);
   }
 
   AnalysisSummary summary;

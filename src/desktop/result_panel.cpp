@@ -116,7 +116,13 @@ ResultTexts ResultTextsOf(const Workspace& ws, RunOutcome outcome, int clipFrame
     texts.found = true;
     const FlightSpeeds s = ReleaseAndPlateSpeeds(ws);
     const std::vector<AnalysisWarning> warnings = AnalysisWarningsOf(ws, clipFrames);
-    if (s.valid && PlausibleSpeeds(s)) {
+    std::string flightTime;
+    const bool unusable = TimingUnusable(ws, &flightTime);
+    if (unusable) {
+      // As on the command line: a route, but no clock to time it, so no time and no speed.
+      texts.headline = "The clip's clock cannot time this flight: no speed can be told from it.";
+      if (!flightTime.empty()) texts.warnings.push_back(flightTime);
+    } else if (s.valid && PlausibleSpeeds(s)) {
       texts.headline = Speed("Release", s.release) + "\n" + Speed("Plate", s.plate);
     } else if (s.valid) {
       // A speed no pitcher throws is a fault of the reconstruction, not the pitch's speed.
@@ -125,13 +131,13 @@ ResultTexts ResultTextsOf(const Workspace& ws, RunOutcome outcome, int clipFrame
     } else {
       texts.headline = "A flight was found, but its speed cannot be told from it.";
     }
-    if (s.valid) {
+    if (s.valid && !unusable) {
       texts.facts.push_back(Range("Release", s.releaseLow, s.releaseHigh));
       texts.facts.push_back(Range("Plate", s.plateLow, s.plateHigh));
     }
     // The flight time the speeds were worked out from; without speeds, the 3D table's.
     const double flight = s.valid && std::isfinite(s.flightSeconds) ? s.flightSeconds : FlightMilliseconds(ws) / 1000.0;
-    texts.facts.push_back("Flight time: " + Fixed(flight, 3) + " s");
+    if (!unusable) texts.facts.push_back("Flight time: " + Fixed(flight, 3) + " s");
     if (!t.vtrNodeInformation.empty())
       texts.facts.push_back("Nodes: " + std::to_string(t.vtrNodeInformation.size()) + " (frames " +
                             Fixed(t.vtrNodeInformation.front().Frame, 0) + " to " +

@@ -83,6 +83,25 @@ TEST(ResultTexts, NameTheSettingsThatDifferFromTheDefaults) {
   EXPECT_EQ(none.facts.back().rfind("Settings that differ from the defaults: Intensity Threshold", 0), 0u);
 }
 
+// A flight the clip's clock cannot time (here 234 ms backwards, as two joined camera segments
+// give) shows no speed and no flight time in the panel, as analyze writes none: it says why.
+TEST(ResultTexts, AFlightTheClipsClockCannotTimeShowsNoSpeed) {
+  auto ws = std::make_unique<Workspace>();
+  ws->m_fFrameRate = 29.97f;
+  for (int frame = 20; frame <= 33; ++frame) {
+    ws->tables.vtrNodeInformation.push_back({frame - 20, float(frame), 100.0f + 10 * (frame - 20), 120.0f});
+    ws->tables.vtrSplineCoordinate.push_back({100.0f + 10 * (frame - 20), 120.0f, float(frame)});
+  }
+  ws->tables.vtr3DCoordinate.push_back({1.5f, 1.8f, 0.0f, 0});
+  ws->tables.vtr3DCoordinate.push_back({1.0f, 1.0f, 18.0f, -234});
+  const ResultTexts texts = ResultTextsOf(*ws, RunOutcome::Reconstructed, 40);
+  EXPECT_TRUE(texts.found);
+  EXPECT_EQ(texts.headline, "The clip's clock cannot time this flight: no speed can be told from it.");
+  ASSERT_FALSE(texts.warnings.empty());
+  EXPECT_NE(texts.warnings.front().find("the clip's timing is unusable"), std::string::npos) << texts.warnings.front();
+  for (const std::string& fact : texts.facts) EXPECT_EQ(fact.find("Flight time"), std::string::npos) << fact;
+}
+
 // The first sentence of a chain of boxes: the most particular cause wins, whatever its place.
 TEST(PlainSentence, NamesTheMostParticularCauseOfAChain) {
   const std::string failed = "Failed Command!\r\n\r\nHResult:\t\t0xA0FF0002\r\nDetail:\t\t";
