@@ -312,9 +312,14 @@ std::string ResultLine(const ClipAnalysis& clip, const std::string& video, const
   }
   const FlightSpeeds& s = clip.speeds;
   std::string line;
-  if (s.valid) {
+  if (s.valid && PlausibleSpeeds(s)) {
     line = "Release " + SpeedWithRange(s.release, s.releaseLow, s.releaseHigh) + ", plate " + Mph(s.plate) +
            " mph; flight " + Decimal(s.flightSeconds, 2) + " s";
+  } else if (s.valid) {
+    // A speed no pitcher throws is a fault of the reconstruction, not the pitch's speed: as in
+    // the window, it is not the answer (the warnings on stderr say what went wrong).
+    line = "The speed could not be trusted: no pitcher throws the " + Mph(s.release) + " mph measured; flight " +
+           Decimal(s.flightSeconds, 2) + " s";
   } else {
     line = "A flight was found, but its speed cannot be told from it";
   }

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 
+#include "app/analyze.h"
 #include "support/fixtures.h"
 #include "support/processes.h"
 #include "trace/sample_truth.h"
@@ -160,4 +161,37 @@ TEST_F(Report, ABatchPrintsALinePerClipAndEveryFolderHasItsPage) {
   EXPECT_NE(run.err.find("batch: 3 clips:"), std::string::npos) << run.err;
   const std::string table = ReadFile(out + "/pitches.csv");
   EXPECT_NE(table.find(",flight_ms,tracked_ms,release_seconds,plate_seconds,flight_seconds,"), std::string::npos);
+}
+
+// The line's answer follows what the analysis came to: speeds a pitcher throws are the answer,
+// others are said to be untrustworthy, and a flight the clip's clock cannot time has none.
+TEST(ResultLineOf, TellsTheAnswerOnlyWhereThereIsOne) {
+  ClipAnalysis flight;
+  flight.code = 0;
+  flight.speeds.valid = true;
+  flight.speeds.release = 38.0f;
+  flight.speeds.releaseLow = 36.0f;
+  flight.speeds.releaseHigh = 40.0f;
+  flight.speeds.plate = 34.5f;
+  flight.speeds.flightSeconds = 0.43;
+  flight.run.nodes = 12;
+  flight.run.firstFrame = 9;
+  flight.run.lastFrame = 22;
+  ClipAnalysis fast = flight;
+  fast.speeds.release = 66.6f;  // 149 mph
+  ClipAnalysis unusable = flight;
+  unusable.code = 3;
+  unusable.timingUnusable = true;
+  const struct {
+    const ClipAnalysis* clip;
+    const char* line;
+  } cases[] = {
+      {&flight, "Release 85.0 mph (80.5\u201389.5), plate 77.2 mph; flight 0.43 s; ball in 12 of 14 frames; results in p.zelvaro/"},
+      {&fast, "The speed could not be trusted: no pitcher throws the 149.0 mph measured; flight 0.43 s; ball in 12 of 14 "
+              "frames; results in p.zelvaro/"},
+      {&unusable, "The ball's route was found, but the clip's clock cannot time it (its time stamps and its rate "
+                  "disagree); results in p.zelvaro/."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ResultLine(*c.clip, "p.mp4", "p.zelvaro", AnalyzeOptions::Fit::WhenNeeded), c.line);
 }
