@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/batch.h"
-#include "app/output_folder.h"
+#include "results/output_folder.h"
 
 namespace {
 
