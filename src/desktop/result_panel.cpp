@@ -52,18 +52,7 @@ std::string SettingName(const ParameterInfo& p) {
   } unlabelled[] = {{"m_fMotionScale", "Motion scale"}, {"m_nFrameStride", "Frame stride"}};
   for (const auto& u : unlabelled)
     if (p.name == u.member) return std::string(u.name);
-  const struct {
-    std::string_view prefix, name;
-  } records[] = {{"m_fSearchRegion.", "Search region"}, {"m_fPitcherMark.", "Pitcher mark"},
-                 {"m_fCatcherMark.", "Catcher mark"}};
-  const struct {
-    std::string_view member, name;
-  } edges[] = {{"fTop", "top edge"}, {"fBottom", "bottom edge"}, {"fLeft", "left edge"}, {"fRight", "right edge"}};
-  for (const auto& r : records) {
-    if (p.name.substr(0, r.prefix.size()) != r.prefix) continue;
-    for (const auto& e : edges)
-      if (p.name.substr(r.prefix.size()) == e.member) return std::string(r.name) + ", " + std::string(e.name);
-  }
+  if (std::string edge = RecordEdgeName(p.name); !edge.empty()) return edge;
   return std::string(p.name);
 }
 

@@ -83,18 +83,7 @@ std::string SettingLabel(const ParameterInfo& p) {
   std::string label(p.label);
   while (!label.empty() && (label.back() == ':' || label.back() == ' ')) label.pop_back();
   if (!label.empty()) return label;
-  const struct {
-    std::string_view prefix, name;
-  } records[] = {{"m_fSearchRegion.", "Search region"}, {"m_fPitcherMark.", "Pitcher mark"},
-                 {"m_fCatcherMark.", "Catcher mark"}};
-  const struct {
-    std::string_view member, name;
-  } edges[] = {{"fTop", "top edge"}, {"fBottom", "bottom edge"}, {"fLeft", "left edge"}, {"fRight", "right edge"}};
-  for (const auto& r : records) {
-    if (p.name.substr(0, r.prefix.size()) != r.prefix) continue;
-    for (const auto& e : edges)
-      if (p.name.substr(r.prefix.size()) == e.member) return std::string(r.name) + ", " + std::string(e.name);
-  }
+  if (std::string edge = RecordEdgeName(p.name); !edge.empty()) return edge;
   std::string meaning(p.meaning.substr(0, p.meaning.find(" (")));
   if (!meaning.empty()) meaning[0] = char(std::toupper(static_cast<unsigned char>(meaning[0])));
   return meaning.empty() ? std::string(p.name) : meaning;

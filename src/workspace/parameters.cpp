@@ -335,6 +335,22 @@ PositionRect DefaultPitcherMark() { return DefaultRecord("m_fPitcherMark"); }
 PositionRect DefaultCatcherMark() { return DefaultRecord("m_fCatcherMark"); }
 PositionRect DefaultSearchRegion() { return DefaultRecord("m_fSearchRegion"); }
 
+std::string RecordEdgeName(std::string_view name) {
+  const struct {
+    std::string_view prefix, name;
+  } records[] = {{"m_fSearchRegion.", "Search region"}, {"m_fPitcherMark.", "Pitcher mark"},
+                 {"m_fCatcherMark.", "Catcher mark"}};
+  const struct {
+    std::string_view member, name;
+  } edges[] = {{"fTop", "top edge"}, {"fBottom", "bottom edge"}, {"fLeft", "left edge"}, {"fRight", "right edge"}};
+  for (const auto& r : records) {
+    if (name.substr(0, r.prefix.size()) != r.prefix) continue;
+    for (const auto& e : edges)
+      if (name.substr(r.prefix.size()) == e.member) return std::string(r.name) + ", " + std::string(e.name);
+  }
+  return "";
+}
+
 std::string RangeText(const ParameterInfo& p) {
   switch (p.kind) {
     case ParameterKind::Bool: return "0 or 1";

@@ -43,6 +43,10 @@ void SetDefaults(Workspace& ws);
 // The default as GetParameter would give it back ("" for a read-only member).
 std::string DefaultText(const ParameterInfo& info);
 
+// What a person calls a member of the region's or a mark's record: "Search region, top edge"
+// for m_fSearchRegion.fTop; "" for any other name (the records' members have no label).
+std::string RecordEdgeName(std::string_view name);
+
 // The range as the help shows it: "3 to 1000", "above 0 to 20", "0 or 1", "any".
 std::string RangeText(const ParameterInfo& info);
 
