@@ -4,6 +4,7 @@
 #include <map>
 
 #include "analysis/analysis.h"
+#include "analysis/motion_route.h"
 #include "detect/fit.h"
 #include "detect/fit_signs.h"
 #include "video/video.h"
@@ -66,6 +67,9 @@ AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const Analy
                             const AnalysisCallbacks& callbacks) {
   ws.m_bFineTuneEndsPastTrajectory = options.passes.endPastTrajectory;
   ws.m_bLaterPassesFromKeptFrames = options.passes.fromKeptFrames;
+  ws.m_bFollowedByMotion = false;
+  // The region as the user set it: a fit narrows it to where the white test saw the ball.
+  const PositionRect region = ws.m_fSearchRegion;
   RunControl control;
   control.askConfigure = options.questions.askConfigure;
   control.offerFit = false;
@@ -120,6 +124,22 @@ AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const Analy
         report.fit.firstKept = true;
         result = run();
       }
+    }
+  }
+  // Where the white test's route misses the ball or much of its flight, the ball's motion
+  // may follow it further: that route stands when it has more nodes on the same ball.
+  if (result.outcome == RunOutcome::NoRoute || result.outcome == RunOutcome::Reconstructed) {
+    const bool doubtful = result.outcome == RunOutcome::Reconstructed && FlightDoubts(ws, result.frames) > 0;
+    const std::vector<CandidateRecord> path = FollowBallByMotion(ws, region);
+    if (PreferFollowedRoute(ws, path, doubtful)) {
+      UseFollowedRoute(ws, path);
+      const TrackingTables& t = ws.tables;
+      result.outcome = t.vtr3DCoordinate.empty() ? RunOutcome::NoRoute : RunOutcome::Reconstructed;
+      result.candidates = int(t.vtrCandidateInformation.size());
+      result.nodes = int(t.vtrNodeInformation.size());
+      result.firstFrame = t.vtrNodeInformation.front().Frame;
+      result.lastFrame = t.vtrNodeInformation.back().Frame;
+      result.flightMs = t.vtr3DCoordinate.empty() ? 0 : t.vtr3DCoordinate.back().mSec;
     }
   }
   // The frames' own clock, for a clip whose frames do not come at one rate.

@@ -176,6 +176,7 @@ std::string SummaryJson(const Workspace& ws, const AnalysisSummary& summary) {
   o["last_frame"] = t.vtrNodeInformation.empty() ? null : Figure(t.vtrNodeInformation.back().Frame);
   o["spline_rows"] = qint64(t.vtrSplineCoordinate.size());
   o["rows_3d"] = qint64(t.vtr3DCoordinate.size());
+  if (ws.m_bFollowedByMotion) o["route"] = "followed by the ball's motion";
   // Two times, each with its own name: the flight (release to plate, which the speeds come
   // from) and the span of the tracked nodes (the 3D table's first to last row), which is
   // shorter. flight_ms is the tracked span's name from before, kept for the scripts that read it.

@@ -117,6 +117,7 @@ RunResult AutomaticFromTheStart(Workspace& ws, const RunControl& control) {
   ws.UpdateData(true);
   ws.m_strPrimary = "Candidate Map";
   ws.m_bFineTune = false;
+  ws.m_bFollowedByMotion = false;
   ws.UpdateData(false);
   if (aborted) return result;
 
@@ -238,6 +239,7 @@ RunResult AutomaticRun(Workspace& ws, const RunControl& control) {
 void ManualRun(Workspace& ws) {
   if (ws.m_strManualCaption == "&Manual") {
     ws.UpdateData(true);
+    ws.m_bFollowedByMotion = false;
     Browse(ws);
     if (ws.m_szVideoFile.empty()) {
       ws.Message("Please Select a File First!", BoxIcon::Warning);

@@ -229,6 +229,8 @@ struct Workspace {
   // With the above, the automatic run keeps the analysis pass's frames around its candidates
   // (within a bound), and the passes after it read them there instead of decoding them again.
   bool m_bLaterPassesFromKeptFrames = false;
+  // The route's nodes came from following the ball's motion, not from the white test's route.
+  bool m_bFollowedByMotion = false;
   // Why the last open failed, in one line: the innermost failure box's detail (empty while an
   // open succeeds). The command line says this instead of the boxes.
   std::string m_strOpenFailure;

@@ -1,0 +1,127 @@
+// The route followed by the ball's motion, where the white test's route falls short of it: the
+// open clip's presented frames read once more, the search region cut out of each, the spots
+// followed along one smooth path, and that path made the nodes as a hand-made route is.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "analysis/analysis.h"
+#include "detect/detect.h"
+#include "detect/motion_follow.h"
+#include "trace/trace.h"
+#include "video/video.h"
+#include "workspace/clip_clock.h"
+#include "workspace/commands.h"
+#include "workspace/media.h"
+
+namespace {
+
+// The cut-out pictures are held for one analysis: a clip of more presented frames, or of more
+// bytes of them, than these is not followed so.
+constexpr size_t kMostPictures = 2000;
+constexpr size_t kMostBytes = size_t(1) << 30;
+
+bool Capture(MediaSource& clip, ImageBuffer& picture) {
+  if (clip.CurrentPicture(picture)) return true;
+  const std::vector<uint8_t> dib = clip.CurrentImage();
+  return ConvertDib(dib.data(), dib.size(), picture);
+}
+
+// The search region of every presented frame with a margin for the spots' blobs, from the
+// clip's first frame on. Empty when the clip could not be read so.
+RegionFrames ReadRegionFrames(const Workspace& ws, MediaSource& clip, const SpotArea& area, int margin) {
+  RegionFrames frames;
+  const int W = ws.m_nWidth, H = ws.m_nHeight;
+  frames.x0 = std::max(0, area.c0 - margin);
+  frames.y0 = std::max(0, area.r0 - margin);
+  const int x1 = std::min(W, area.c1 + margin), y1 = std::min(H, area.r1 + margin);
+  if (frames.x0 >= x1 || frames.y0 >= y1) return {};
+  const int w = x1 - frames.x0, h = y1 - frames.y0;
+  const size_t bytesEach = size_t(w) * size_t(h) * 3;
+  const int stride = ClipClock(ws).Stride();
+  clip.SetReadAhead(stride);
+  if (!clip.Rewind() || !clip.Step(1)) { fprintf(stderr,"rewind failed\n"); return {}; }
+  ImageBuffer picture(W, H);
+  do {
+    if (frames.pictures.size() >= kMostPictures || (frames.pictures.size() + 1) * bytesEach > kMostBytes) return {};
+    if (!Capture(clip, picture) || picture.m_nWidth != W || picture.m_nHeight != H) { fprintf(stderr,"capture failed %d %d\n", picture.m_nWidth, picture.m_nHeight); return {}; }
+    ImageBuffer cut(w, h);
+    for (int y = 0; y < h; ++y)
+      std::copy_n(picture.Pixel(frames.x0, frames.y0 + y), 3 * size_t(w), cut.Pixel(0, y));
+    frames.pictures.push_back(std::move(cut));
+  } while (clip.Step(stride));
+  return frames;
+}
+
+// The white test's nodes and the followed path are the same ball where they meet: in the
+// frames both have, the followed spot lies within a few pixels of the node.
+bool SameBall(const std::vector<CandidateRecord>& nodes, const std::vector<CandidateRecord>& path, float scale) {
+  std::vector<float> apart;
+  for (const CandidateRecord& n : nodes)
+    for (const CandidateRecord& p : path)
+      if (p.Frame == n.Frame) apart.push_back(std::hypot(p.X - n.X, p.Y - n.Y));
+  if (apart.size() < 3) return false;
+  std::sort(apart.begin(), apart.end());
+  return apart[apart.size() / 2] <= std::max(3.0f, 3.0f * scale);
+}
+
+}  // namespace
+
+std::vector<CandidateRecord> FollowBallByMotion(Workspace& ws, const PositionRect& region) {
+  if (!ws.m_bVideoOpen || !ws.m_pMedia || ws.m_nWidth < 32 || ws.m_nHeight < 32) return {};
+  const float scale = float(ws.m_nWidth) / 1280.0f;
+  const PixelRegion r = RegionPixels(region, ws.m_nWidth, ws.m_nHeight);
+  const SpotArea area{std::max(r.c0, 0), std::min(r.c1, ws.m_nWidth), std::max(r.r0, 0), std::min(r.r1, ws.m_nHeight)};
+  if (area.c0 >= area.c1 || area.r0 >= area.r1) return {};
+  const int blob = std::max(1, int(std::lround(1.5 * scale)));
+  const RegionFrames frames = ReadRegionFrames(ws, *ws.m_pMedia, area, 3 * blob + int(12 * scale) + 2);
+  if (getenv("ZELVARO_DEBUG_FOLLOW")) fprintf(stderr, "follow: %zu pictures %dx%d\n", frames.pictures.size(), frames.pictures.empty() ? 0 : frames.pictures[0].m_nWidth, frames.pictures.empty() ? 0 : frames.pictures[0].m_nHeight);
+  if (frames.pictures.size() < 6) return {};
+  // The background comes from frames about a thirtieth of a second away, where a ball in
+  // flight has moved on by more than its size.
+  const int gap = std::max(1, int(std::lround(double(StrideForRate(ws.m_fFrameRate)) / ClipClock(ws).Stride())));
+  std::vector<std::vector<MovingSpot>> spots(frames.pictures.size());
+  for (size_t t = 0; t < spots.size(); ++t) spots[t] = FindMovingSpots(frames, t, gap, scale, area);
+  std::vector<CandidateRecord> path;
+  for (const FollowedSpot& f : FollowSpots(spots, scale, ws.m_nWidth))
+    path.push_back({int32_t(path.size()), float(f.index + 1), f.spot.x, f.spot.y});
+  if (getenv("ZELVARO_DEBUG_FOLLOW")) { fprintf(stderr, "follow: path %zu\n", path.size()); for (auto& p : path) fprintf(stderr, "  %g %g %g\n", p.Frame, p.X, p.Y); }
+  return path;
+}
+
+bool PreferFollowedRoute(const Workspace& ws, const std::vector<CandidateRecord>& path, bool doubtful) {
+  // Fewer nodes than a flight is made from with confidence.
+  if (path.size() < 6) return false;
+  const std::vector<CandidateRecord>& nodes = ws.tables.vtrNodeInformation;
+  if (ws.tables.vtr3DCoordinate.empty() || nodes.empty()) return true;
+  if (path.size() <= nodes.size()) return false;
+  return doubtful || SameBall(nodes, path, float(ws.m_nWidth) / 1280.0f);
+}
+
+void UseFollowedRoute(Workspace& ws, const std::vector<CandidateRecord>& path) {
+  TrackingTables& t = ws.tables;
+  EmptyTables(t);
+  t.vtrCandidateInformation = path;
+  for (size_t i = 0; i + 1 < path.size(); ++i) {
+    const CandidateRecord& a = path[i];
+    const CandidateRecord& b = path[i + 1];
+    const float diff = b.Frame - a.Frame;
+    t.vtrCandidateRelationship.push_back(
+        {int32_t(i), int32_t(i), int32_t(i + 1), diff, (b.X - a.X) / diff, (b.Y - a.Y) / diff});
+  }
+  t.vtrBallTrajectory = t.vtrCandidateRelationship;
+  t.vtrNodeInformation = path;
+  t.vtrFineTuneNode = path;
+  ws.m_bFollowedByMotion = true;
+  // The nodes make the spline, the timed ends and the 3D flight as hand-made ones do.
+  ws.m_bFineTune = true;
+  ws.UpdateData(false);
+  CmdMakeSpline(ws);
+  TimeFlightOnTheVideo(ws, false);
+  CmdGet3D(ws);
+  CmdResultPicture(ws);
+  DisplayAsPrimary(ws, "Result Picture");
+  ws.m_bFineTune = false;
+  ws.UpdateData(false);
+}

@@ -1,0 +1,18 @@
+// The route followed by the ball's motion: the analysis's fallback where the white test's
+// route misses the ball or much of its flight.
+#pragma once
+
+#include <vector>
+
+#include "workspace/workspace.h"
+
+// The ball followed through the open clip's presented frames by its motion, as nodes (the
+// presented frame, the ball's centre), looked for in region; empty when no path was found or
+// the clip could not be read. Leaves the video past its end.
+std::vector<CandidateRecord> FollowBallByMotion(Workspace& ws, const PositionRect& region);
+// The followed path is to replace the run's route: there is none, or the path has more nodes
+// and follows the same ball (or the run's flight is doubtful).
+bool PreferFollowedRoute(const Workspace& ws, const std::vector<CandidateRecord>& path, bool doubtful);
+// The path made the route: the tables, the spline, the timed ends, the 3D flight and the
+// result picture, as a hand-made route's.
+void UseFollowedRoute(Workspace& ws, const std::vector<CandidateRecord>& path);

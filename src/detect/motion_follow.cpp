@@ -1,0 +1,289 @@
+#include "detect/motion_follow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <tuple>
+
+namespace {
+
+constexpr size_t kMostSpots = 12;
+// A blob must stand out of the background by this much (grey levels, after the ring's share).
+constexpr float kLeastStrength = 4.0f;
+
+// Per pixel of picture t: its brightening over the background, less its change in colour (the
+// ball is nearly colourless, a moving arm or glove is not). Empty with fewer than two
+// neighbours to make the background from.
+std::vector<float> Brightening(const RegionFrames& frames, size_t t, int gap) {
+  const std::vector<ImageBuffer>& p = frames.pictures;
+  std::vector<const uint8_t*> others;
+  for (long long d : {-2LL * gap, -1LL * gap, 1LL * gap, 2LL * gap}) {
+    const long long i = (long long)t + d;
+    if (i >= 0 && i < (long long)p.size()) others.push_back(p[size_t(i)].bytes.data());
+  }
+  if (others.size() < 2) return {};
+  const ImageBuffer& now = p[t];
+  const size_t pixels = size_t(now.m_nWidth) * size_t(now.m_nHeight);
+  std::vector<float> score(pixels);
+  for (size_t i = 0; i < pixels; ++i) {
+    float res[3];
+    for (int c = 0; c < 3; ++c) {
+      int v[4];
+      const size_t n = others.size();
+      for (size_t k = 0; k < n; ++k) v[k] = others[k][3 * i + size_t(c)];
+      std::sort(v, v + n);
+      // The median of an even count is the mean of the middle two.
+      const float background = n % 2 ? float(v[n / 2]) : 0.5f * float(v[n / 2 - 1] + v[n / 2]);
+      res[c] = float(now.bytes[3 * i + size_t(c)]) - background;
+    }
+    const float grey = (res[0] + res[1] + res[2]) / 3.0f;
+    const float colour = std::fabs(res[0] - res[2]) + std::fabs(res[1] - res[2]);
+    score[i] = grey - 0.5f * colour;
+  }
+  return score;
+}
+
+// Sums over boxes of a w x h field, the field taken as 0 outside.
+class BoxSums {
+ public:
+  BoxSums(const std::vector<float>& field, int w, int h) : w_(w), h_(h), sums_(size_t(w + 1) * size_t(h + 1), 0.0) {
+    for (int y = 0; y < h; ++y) {
+      double row = 0;
+      for (int x = 0; x < w; ++x) {
+        row += field[size_t(y) * size_t(w) + size_t(x)];
+        at(x + 1, y + 1) = at(x + 1, y) + row;
+      }
+    }
+  }
+  // The mean over the (2r + 1)-square box centred on (x, y).
+  float Mean(int x, int y, int r) const {
+    const int xa = std::clamp(x - r, 0, w_), xb = std::clamp(x + r + 1, 0, w_);
+    const int ya = std::clamp(y - r, 0, h_), yb = std::clamp(y + r + 1, 0, h_);
+    const double s = get(xb, yb) - get(xa, yb) - get(xb, ya) + get(xa, ya);
+    return float(s / double((2 * r + 1) * (2 * r + 1)));
+  }
+
+ private:
+  double& at(int x, int y) { return sums_[size_t(y) * size_t(w_ + 1) + size_t(x)]; }
+  double get(int x, int y) const { return sums_[size_t(y) * size_t(w_ + 1) + size_t(x)]; }
+  int w_, h_;
+  std::vector<double> sums_;
+};
+
+// The centroid of the bright part joined to the peak at (x, y), weighted by the brightening:
+// a whole ball's centre, where the blob's peak may lie anywhere on it. False when it has none.
+bool BrightCentroid(const std::vector<float>& score, int w, int h, int x, int y, float scale, float* cx,
+                    float* cy) {
+  const int R = std::max(2, int(12 * scale));
+  const int xa = std::max(0, x - R), xb = std::min(w, x + R + 1);
+  const int ya = std::max(0, y - R), yb = std::min(h, y + R + 1);
+  const auto value = [&](int i, int j) { return score[size_t(j) * size_t(w) + size_t(i)]; };
+  float peak = value(x, y);
+  if (peak <= 0)
+    for (int j = ya; j < yb; ++j)
+      for (int i = xa; i < xb; ++i) peak = std::max(peak, value(i, j));
+  const float cut = 0.4f * std::max(peak, 1.0f);
+  const int ww = xb - xa;
+  std::vector<uint8_t> seen(size_t(ww) * size_t(yb - ya), 0);
+  std::vector<std::pair<int, int>> stack{{x, y}};
+  double sum = 0, sx = 0, sy = 0;
+  while (!stack.empty()) {
+    const auto [i, j] = stack.back();
+    stack.pop_back();
+    if (i < xa || i >= xb || j < ya || j >= yb) continue;
+    uint8_t& s = seen[size_t(j - ya) * size_t(ww) + size_t(i - xa)];
+    if (s || (value(i, j) <= cut && !(i == x && j == y))) continue;
+    s = 1;
+    const double weight = std::max(0.0f, value(i, j));
+    sum += weight;
+    sx += weight * (i + 0.5);
+    sy += weight * (j + 0.5);
+    stack.insert(stack.end(), {{i + 1, j}, {i - 1, j}, {i, j + 1}, {i, j - 1}});
+  }
+  if (!(sum > 0)) return false;
+  *cx = float(sx / sum);
+  *cy = float(sy / sum);
+  return true;
+}
+
+struct Point {
+  int index;
+  float x, y, strength;
+};
+
+// Least squares of value against index, a line or (with five points or more) a parabola,
+// over the last six points, at index p.
+float Predict(const std::vector<Point>& path, int p, float Point::*value) {
+  const size_t n = std::min<size_t>(6, path.size());
+  const size_t from = path.size() - n;
+  const double mid = path[from].index;
+  const int degree = n >= 5 ? 2 : 1;
+  // Normal equations for powers of (index - mid).
+  double m[3][4] = {};
+  for (size_t k = from; k < path.size(); ++k) {
+    const double t = path[k].index - mid, v = path[k].*value;
+    const double pw[3] = {1, t, t * t};
+    for (int a = 0; a <= degree; ++a) {
+      for (int b = 0; b <= degree; ++b) m[a][b] += pw[a] * pw[b];
+      m[a][3] += pw[a] * v;
+    }
+  }
+  const int size = degree + 1;
+  for (int c = 0; c < size; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < size; ++r)
+      if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
+    std::swap(m[c], m[pivot]);
+    if (std::fabs(m[c][c]) < 1e-12) return path.back().*value;
+    for (int r = 0; r < size; ++r) {
+      if (r == c) continue;
+      const double f = m[r][c] / m[c][c];
+      for (int k = c; k < 4; ++k) m[r][k] -= f * m[c][k];
+    }
+  }
+  const double t = p - mid;
+  double v = 0, pw = 1;
+  for (int a = 0; a < size; ++a, pw *= t) v += m[a][3] / m[a][a] * pw;
+  return float(v);
+}
+
+// The path grown picture by picture in one direction (+1 later, -1 earlier): the spot nearest
+// the prediction within a gate that widens with the speed and with each picture missed.
+std::vector<Point> Grow(const std::vector<std::vector<MovingSpot>>& spots, std::vector<Point> path, int direction,
+                        float scale) {
+  if (direction < 0) std::reverse(path.begin(), path.end());
+  const int n = int(spots.size());
+  int p = path.back().index, missed = 0;
+  while (missed <= 2) {
+    p += direction;
+    if (p < 0 || p >= n) break;
+    const float px = Predict(path, p, &Point::x), py = Predict(path, p, &Point::y);
+    const Point& a = path[path.size() - 1];
+    const Point& b = path[path.size() - 2];
+    const float speed = std::hypot(a.x - b.x, a.y - b.y) / float(std::abs(a.index - b.index));
+    const float gate = (1.5f * scale + 0.3f * speed) * (1.0f + 0.5f * float(missed));
+    const MovingSpot* best = nullptr;
+    float nearest = gate;
+    for (const MovingSpot& s : spots[size_t(p)]) {
+      const float d = std::hypot(s.x - px, s.y - py);
+      if (d <= nearest) {
+        nearest = d;
+        best = &s;
+      }
+    }
+    if (best) {
+      path.push_back({p, best->x, best->y, best->strength});
+      missed = 0;
+    } else {
+      ++missed;
+    }
+  }
+  if (direction < 0) std::reverse(path.begin(), path.end());
+  return path;
+}
+
+}  // namespace
+
+std::vector<MovingSpot> FindMovingSpots(const RegionFrames& frames, size_t t, int gap, float scale,
+                                        const SpotArea& area) {
+  if (t >= frames.pictures.size() || gap < 1) return {};
+  const ImageBuffer& picture = frames.pictures[t];
+  const int w = picture.m_nWidth, h = picture.m_nHeight;
+  for (const ImageBuffer& other : frames.pictures)
+    if (other.m_nWidth != w || other.m_nHeight != h || other.bytes.size() != size_t(w) * size_t(h) * 3) return {};
+  const std::vector<float> score = Brightening(frames, t, gap);
+  if (score.empty()) return {};
+  // A blob the ball's size: the box's mean less a share of the mean around it, so that a wide
+  // brightening (a moving arm, a shadow) stands out less than a small one.
+  const BoxSums sums(score, w, h);
+  const int r = std::max(1, int(std::lround(1.5 * scale)));
+  const int c0 = std::max(0, area.c0 - frames.x0), c1 = std::min(w, area.c1 - frames.x0);
+  const int r0 = std::max(0, area.r0 - frames.y0), r1 = std::min(h, area.r1 - frames.y0);
+  if (c0 >= c1 || r0 >= r1) return {};
+  const int aw = c1 - c0, ah = r1 - r0;
+  std::vector<float> blob(size_t(aw) * size_t(ah));
+  for (int y = r0; y < r1; ++y)
+    for (int x = c0; x < c1; ++x)
+      blob[size_t(y - r0) * size_t(aw) + size_t(x - c0)] = sums.Mean(x, y, r) - 0.3f * sums.Mean(x, y, 3 * r);
+  // The peaks: highest in their 5 x 5 neighbourhood within the area.
+  std::vector<std::tuple<float, int, int>> peaks;
+  for (int y = 0; y < ah; ++y)
+    for (int x = 0; x < aw; ++x) {
+      const float v = blob[size_t(y) * size_t(aw) + size_t(x)];
+      if (!(v > kLeastStrength)) continue;
+      bool highest = true;
+      for (int j = std::max(0, y - 2); j <= std::min(ah - 1, y + 2) && highest; ++j)
+        for (int i = std::max(0, x - 2); i <= std::min(aw - 1, x + 2); ++i)
+          if (blob[size_t(j) * size_t(aw) + size_t(i)] > v) {
+            highest = false;
+            break;
+          }
+      if (highest) peaks.emplace_back(v, y, x);
+    }
+  std::sort(peaks.begin(), peaks.end(), [](const auto& a, const auto& b) {
+    if (std::get<0>(a) != std::get<0>(b)) return std::get<0>(a) > std::get<0>(b);
+    return std::make_pair(std::get<1>(a), std::get<2>(a)) < std::make_pair(std::get<1>(b), std::get<2>(b));
+  });
+  if (peaks.size() > kMostSpots) peaks.resize(kMostSpots);
+  std::vector<MovingSpot> out;
+  for (const auto& [v, y, x] : peaks) {
+    float cx = 0, cy = 0;
+    if (!BrightCentroid(score, w, h, x + c0, y + r0, scale, &cx, &cy)) continue;
+    out.push_back({cx + float(frames.x0), cy + float(frames.y0), v});
+  }
+  return out;
+}
+
+std::vector<FollowedSpot> FollowSpots(const std::vector<std::vector<MovingSpot>>& spots, float scale,
+                                      int frameWidth) {
+  // Seeds: three pictures in a row whose spots move steadily (little change of velocity).
+  struct Seed {
+    float strength;
+    std::vector<Point> path;
+  };
+  std::vector<Seed> seeds;
+  const float fastest = 0.08f * float(frameWidth);
+  for (size_t p = 0; p + 2 < spots.size(); ++p)
+    for (const MovingSpot& a : spots[p])
+      for (const MovingSpot& b : spots[p + 1]) {
+        const float speed = std::hypot(b.x - a.x, b.y - a.y);
+        if (speed < 0.5f || speed > fastest) continue;
+        for (const MovingSpot& c : spots[p + 2]) {
+          const float change = std::hypot(c.x - 2 * b.x + a.x, c.y - 2 * b.y + a.y);
+          if (change > 1.5f * scale + 0.15f * speed) continue;
+          const int i = int(p);
+          seeds.push_back({a.strength + b.strength + c.strength,
+                           {{i, a.x, a.y, a.strength}, {i + 1, b.x, b.y, b.strength}, {i + 2, c.x, c.y, c.strength}}});
+        }
+      }
+  std::stable_sort(seeds.begin(), seeds.end(), [](const Seed& a, const Seed& b) { return a.strength > b.strength; });
+  if (seeds.size() > 30) seeds.resize(30);
+  std::vector<Point> best;
+  float bestStrength = 0;
+  for (const Seed& seed : seeds) {
+    std::vector<Point> path = Grow(spots, Grow(spots, seed.path, +1, scale), -1, scale);
+    float strength = 0;
+    for (const Point& q : path) strength += q.strength;
+    if (path.size() > best.size() || (path.size() == best.size() && strength > bestStrength)) {
+      best = std::move(path);
+      bestStrength = strength;
+    }
+  }
+  // A spot or two beyond a gap at either end is more likely the hand or the glove than the ball:
+  // the ball in flight is seen in picture after picture.
+  const auto endRun = [&](bool front) {
+    size_t n = 1;
+    while (n < best.size()) {
+      const Point& a = front ? best[n - 1] : best[best.size() - n];
+      const Point& b = front ? best[n] : best[best.size() - n - 1];
+      if (std::abs(a.index - b.index) > 1) break;
+      ++n;
+    }
+    return n;
+  };
+  while (best.size() >= 3 && endRun(true) < 3 && endRun(true) < best.size()) best.erase(best.begin(), best.begin() + ptrdiff_t(endRun(true)));
+  while (best.size() >= 3 && endRun(false) < 3 && endRun(false) < best.size()) best.resize(best.size() - endRun(false));
+  std::vector<FollowedSpot> out;
+  for (const Point& q : best) out.push_back({q.index, {q.x, q.y, q.strength}});
+  return out;
+}
