@@ -66,6 +66,82 @@ bool SameBall(const std::vector<CandidateRecord>& nodes, const std::vector<Candi
   return apart[apart.size() / 2] <= std::max(3.0f, 3.0f * scale);
 }
 
+// A glove meets the ball about a foot behind the plate's back point, from half a foot to two
+// and a half.
+constexpr double kGloveBehindPlate = 0.3, kGloveNearest = 0.15, kGloveFarthest = 0.8;
+
+// Where the nodes before the last predict the ball at the last node's frame: a line, or with
+// five nodes and more a parabola, through the last six of them, in each coordinate.
+bool PredictLast(const std::vector<CandidateRecord>& path, float* x, float* y) {
+  const size_t n = std::min<size_t>(6, path.size() - 1);
+  if (n < 3) return false;
+  const size_t from = path.size() - 1 - n;
+  const int degree = n >= 5 ? 2 : 1;
+  const double t0 = path[from].Frame, at = path.back().Frame - t0;
+  for (int axis = 0; axis < 2; ++axis) {
+    double m[3][4] = {};
+    for (size_t k = from; k < path.size() - 1; ++k) {
+      const double t = path[k].Frame - t0, v = axis == 0 ? path[k].X : path[k].Y;
+      const double pw[3] = {1, t, t * t};
+      for (int a = 0; a <= degree; ++a) {
+        for (int b = 0; b <= degree; ++b) m[a][b] += pw[a] * pw[b];
+        m[a][3] += pw[a] * v;
+      }
+    }
+    const int size = degree + 1;
+    for (int c = 0; c < size; ++c) {
+      if (std::fabs(m[c][c]) < 1e-12) return false;
+      for (int r = 0; r < size; ++r) {
+        if (r == c) continue;
+        const double f = m[r][c] / m[c][c];
+        for (int k = c; k < 4; ++k) m[r][k] -= f * m[c][k];
+      }
+    }
+    double v = 0, pw = 1;
+    for (int a = 0; a < size; ++a, pw *= at) v += m[a][3] / m[a][a] * pw;
+    (axis == 0 ? *x : *y) = float(v);
+  }
+  return true;
+}
+
+// The plate's moment from the followed path's end. The ball at rest in the glove stands still,
+// so from the second frame after the catch on the background of its neighbours holds it and no
+// spot shows it: the path's last node is the first frame of the ball at rest (or, where that
+// frame showed nothing, the ball's last frame in flight). How far the ball got of the step the
+// nodes before predict tells when in that step the glove met it.
+bool PlateFromPath(const Workspace& ws, const std::vector<CandidateRecord>& path, FlightTiming* timing) {
+  if (path.size() < 5 || !timing->valid) return false;
+  const CandidateRecord& last = path.back();
+  const CandidateRecord& before = path[path.size() - 2];
+  if (last.Frame - before.Frame != 1.0f) return false;
+  float px = 0, py = 0;
+  if (!PredictLast(path, &px, &py)) return false;
+  const double sx = px - before.X, sy = py - before.Y;
+  const double step = sx * sx + sy * sy;
+  if (!(step > 1.0)) return false;
+  const double part = std::clamp(((last.X - before.X) * sx + (last.Y - before.Y) * sy) / step, 0.0, 1.0);
+  const ClipClock clock(ws);
+  const double tBefore = clock.Seconds(before.Frame), tLast = clock.Seconds(last.Frame);
+  const double frame = tLast - tBefore;
+  const double catchAt = tBefore + part * frame;
+  const double earliest = tBefore + std::max(0.0, part - 0.25) * frame;
+  // A full step may also be the ball's last frame in flight, the catch then in the next step.
+  const double latest = part > 0.75 ? tLast + frame : tBefore + (part + 0.25) * frame;
+  const bool caught = part < 0.9;
+  const double flight = catchAt - timing->release.seconds;
+  if (!(flight > 0)) return false;
+  const double speed = (Z_END - Z_START + kGloveBehindPlate) / flight;
+  FlightEnd& plate = timing->plate;
+  plate.seconds = catchAt - kGloveBehindPlate / speed;
+  plate.earliest = earliest - kGloveFarthest / speed;
+  plate.latest = latest - kGloveNearest / speed;
+  plate.caught = caught;
+  plate.unseen = plate.faint = plate.stillFlying = false;
+  plate.unbounded = false;
+  timing->valid = plate.seconds > timing->release.seconds;
+  return true;
+}
+
 }  // namespace
 
 std::vector<CandidateRecord> FollowBallByMotion(Workspace& ws, const PositionRect& region) {
@@ -119,6 +195,7 @@ void UseFollowedRoute(Workspace& ws, const std::vector<CandidateRecord>& path) {
   ws.UpdateData(false);
   CmdMakeSpline(ws);
   TimeFlightOnTheVideo(ws, false);
+  PlateFromPath(ws, path, &ws.m_flightTiming);
   CmdGet3D(ws);
   CmdResultPicture(ws);
   DisplayAsPrimary(ws, "Result Picture");
