@@ -55,7 +55,8 @@ RegionFrames ReadRegionFrames(const Workspace& ws, MediaSource& clip, const Spot
 }
 
 // The white test's nodes and the followed path are the same ball where they meet: in the
-// frames both have, the followed spot lies within a few pixels of the node.
+// frames both have, the followed spot lies within about a ball's size of the node (a node is
+// its window's centre, which may lie a few pixels off the ball's).
 bool SameBall(const std::vector<CandidateRecord>& nodes, const std::vector<CandidateRecord>& path, float scale) {
   std::vector<float> apart;
   for (const CandidateRecord& n : nodes)
@@ -63,7 +64,7 @@ bool SameBall(const std::vector<CandidateRecord>& nodes, const std::vector<Candi
       if (p.Frame == n.Frame) apart.push_back(std::hypot(p.X - n.X, p.Y - n.Y));
   if (apart.size() < 3) return false;
   std::sort(apart.begin(), apart.end());
-  return apart[apart.size() / 2] <= std::max(3.0f, 3.0f * scale);
+  return apart[apart.size() / 2] <= std::max(6.0f, 6.0f * scale);
 }
 
 // A glove meets the ball about a foot behind the plate's back point, from half a foot to two
