@@ -130,9 +130,9 @@ AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const Analy
   // may follow it further: that route stands when it has more nodes on the same ball.
   if (result.outcome == RunOutcome::NoRoute || result.outcome == RunOutcome::Reconstructed) {
     const bool doubtful = result.outcome == RunOutcome::Reconstructed && FlightDoubts(ws, result.frames) > 0;
-    const std::vector<CandidateRecord> path = FollowBallByMotion(ws, region);
-    if (PreferFollowedRoute(ws, path, doubtful)) {
-      UseFollowedRoute(ws, path);
+    const FollowedRoute followed = FollowBallByMotion(ws, region);
+    if (PreferFollowedRoute(ws, followed, doubtful)) {
+      UseFollowedRoute(ws, followed);
       const TrackingTables& t = ws.tables;
       result.outcome = t.vtr3DCoordinate.empty() ? RunOutcome::NoRoute : RunOutcome::Reconstructed;
       result.candidates = int(t.vtrCandidateInformation.size());

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "analysis/motion_route.h"
+
 #include "analysis/analysis.h"
 #include "detect/detect.h"
 #include "detect/motion_follow.h"
@@ -110,8 +112,9 @@ bool PredictLast(const std::vector<CandidateRecord>& path, float* x, float* y) {
 // spot shows it: the path's last node is the first frame of the ball at rest (or, where that
 // frame showed nothing, the ball's last frame in flight). How far the ball got of the step the
 // nodes before predict tells when in that step the glove met it.
-bool PlateFromPath(const Workspace& ws, const std::vector<CandidateRecord>& path, FlightTiming* timing) {
-  if (path.size() < 5 || !timing->valid) return false;
+bool PlateFromPath(const Workspace& ws, const FollowedRoute& route, FlightTiming* timing) {
+  const std::vector<CandidateRecord>& path = route.nodes;
+  if (path.size() < 5 || route.strengths.size() != path.size() || !timing->valid) return false;
   const CandidateRecord& last = path.back();
   const CandidateRecord& before = path[path.size() - 2];
   if (last.Frame - before.Frame != 1.0f) return false;
@@ -124,20 +127,36 @@ bool PlateFromPath(const Workspace& ws, const std::vector<CandidateRecord>& path
   const ClipClock clock(ws);
   const double tBefore = clock.Seconds(before.Frame), tLast = clock.Seconds(last.Frame);
   const double frame = tLast - tBefore;
+  // At rest the ball is in half the frames its background comes from: its spot stands out
+  // half as far as in flight.
+  std::vector<float> earlier(route.strengths.end() - 4, route.strengths.end() - 1);
+  std::sort(earlier.begin(), earlier.end());
+  const bool atRest = route.strengths.back() < 0.6f * earlier[1];
+  FlightEnd& plate = timing->plate;
+  plate.unseen = plate.faint = plate.stillFlying = plate.cutOff = false;
+  if (!atRest) {
+    // Still in flight at the last node, then seen no more: the batter or the glove hides it,
+    // for a frame or for several.
+    const double flight = tLast - timing->release.seconds;
+    if (!(flight > 0)) return false;
+    plate.seconds = tLast + 0.5 * frame;
+    plate.earliest = tLast;
+    plate.latest = tLast + std::max(2 * frame, 0.25 * flight);
+    plate.caught = false;
+    plate.unbounded = true;
+    timing->valid = plate.seconds > timing->release.seconds;
+    return true;
+  }
   const double catchAt = tBefore + part * frame;
   const double earliest = tBefore + std::max(0.0, part - 0.25) * frame;
-  // A full step may also be the ball's last frame in flight, the catch then in the next step.
-  const double latest = part > 0.75 ? tLast + frame : tBefore + (part + 0.25) * frame;
-  const bool caught = part < 0.9;
+  const double latest = tBefore + std::min(1.0, part + 0.25) * frame;
   const double flight = catchAt - timing->release.seconds;
   if (!(flight > 0)) return false;
   const double speed = (Z_END - Z_START + kGloveBehindPlate) / flight;
-  FlightEnd& plate = timing->plate;
   plate.seconds = catchAt - kGloveBehindPlate / speed;
   plate.earliest = earliest - kGloveFarthest / speed;
   plate.latest = latest - kGloveNearest / speed;
-  plate.caught = caught;
-  plate.unseen = plate.faint = plate.stillFlying = false;
+  plate.caught = true;
   plate.unbounded = false;
   timing->valid = plate.seconds > timing->release.seconds;
   return true;
@@ -145,7 +164,7 @@ bool PlateFromPath(const Workspace& ws, const std::vector<CandidateRecord>& path
 
 }  // namespace
 
-std::vector<CandidateRecord> FollowBallByMotion(Workspace& ws, const PositionRect& region) {
+FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region) {
   if (!ws.m_bVideoOpen || !ws.m_pMedia || ws.m_nWidth < 32 || ws.m_nHeight < 32) return {};
   const float scale = float(ws.m_nWidth) / 1280.0f;
   const PixelRegion r = RegionPixels(region, ws.m_nWidth, ws.m_nHeight);
@@ -160,14 +179,18 @@ std::vector<CandidateRecord> FollowBallByMotion(Workspace& ws, const PositionRec
   const int gap = std::max(1, int(std::lround(double(StrideForRate(ws.m_fFrameRate)) / ClipClock(ws).Stride())));
   std::vector<std::vector<MovingSpot>> spots(frames.pictures.size());
   for (size_t t = 0; t < spots.size(); ++t) spots[t] = FindMovingSpots(frames, t, gap, scale, area);
-  std::vector<CandidateRecord> path;
-  for (const FollowedSpot& f : FollowSpots(spots, scale, ws.m_nWidth))
-    path.push_back({int32_t(path.size()), float(f.index + 1), f.spot.x, f.spot.y});
-  if (getenv("ZELVARO_DEBUG_FOLLOW")) { fprintf(stderr, "follow: path %zu\n", path.size()); for (auto& p : path) fprintf(stderr, "  %g %g %g\n", p.Frame, p.X, p.Y); }
-  return path;
+  FollowedRoute route;
+  for (const FollowedSpot& f : FollowSpots(spots, scale, ws.m_nWidth)) {
+    route.nodes.push_back({int32_t(route.nodes.size()), float(f.index + 1), f.spot.x, f.spot.y});
+    route.strengths.push_back(f.spot.strength);
+  }
+  const std::vector<CandidateRecord>& path = route.nodes;
+  if (getenv("ZELVARO_DEBUG_FOLLOW")) { fprintf(stderr, "follow: path %zu\n", path.size()); for (auto& p : path) fprintf(stderr, "  %g %g %g %g\n", p.Frame, p.X, p.Y, route.strengths[size_t(p.ID)]); }
+  return route;
 }
 
-bool PreferFollowedRoute(const Workspace& ws, const std::vector<CandidateRecord>& path, bool doubtful) {
+bool PreferFollowedRoute(const Workspace& ws, const FollowedRoute& route, bool doubtful) {
+  const std::vector<CandidateRecord>& path = route.nodes;
   // Fewer nodes than a flight is made from with confidence.
   if (path.size() < 6) return false;
   const std::vector<CandidateRecord>& nodes = ws.tables.vtrNodeInformation;
@@ -176,7 +199,8 @@ bool PreferFollowedRoute(const Workspace& ws, const std::vector<CandidateRecord>
   return doubtful || SameBall(nodes, path, float(ws.m_nWidth) / 1280.0f);
 }
 
-void UseFollowedRoute(Workspace& ws, const std::vector<CandidateRecord>& path) {
+void UseFollowedRoute(Workspace& ws, const FollowedRoute& route) {
+  const std::vector<CandidateRecord>& path = route.nodes;
   TrackingTables& t = ws.tables;
   EmptyTables(t);
   t.vtrCandidateInformation = path;
@@ -196,7 +220,7 @@ void UseFollowedRoute(Workspace& ws, const std::vector<CandidateRecord>& path) {
   ws.UpdateData(false);
   CmdMakeSpline(ws);
   TimeFlightOnTheVideo(ws, false);
-  PlateFromPath(ws, path, &ws.m_flightTiming);
+  PlateFromPath(ws, route, &ws.m_flightTiming);
   CmdGet3D(ws);
   CmdResultPicture(ws);
   DisplayAsPrimary(ws, "Result Picture");

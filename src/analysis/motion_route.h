@@ -6,13 +6,18 @@
 
 #include "workspace/workspace.h"
 
-// The ball followed through the open clip's presented frames by its motion, as nodes (the
-// presented frame, the ball's centre), looked for in region; empty when no path was found or
-// the clip could not be read. Leaves the video past its end.
-std::vector<CandidateRecord> FollowBallByMotion(Workspace& ws, const PositionRect& region);
+// The ball followed through the open clip's presented frames by its motion: the nodes (the
+// presented frame, the ball's centre) and how far each one's spot stands out.
+struct FollowedRoute {
+  std::vector<CandidateRecord> nodes;
+  std::vector<float> strengths;
+};
+// Looked for in region; no nodes when no path was found or the clip could not be read. Leaves
+// the video past its end.
+FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region);
 // The followed path is to replace the run's route: there is none, or the path has more nodes
 // and follows the same ball (or the run's flight is doubtful).
-bool PreferFollowedRoute(const Workspace& ws, const std::vector<CandidateRecord>& path, bool doubtful);
+bool PreferFollowedRoute(const Workspace& ws, const FollowedRoute& route, bool doubtful);
 // The path made the route: the tables, the spline, the timed ends, the 3D flight and the
 // result picture, as a hand-made route's.
-void UseFollowedRoute(Workspace& ws, const std::vector<CandidateRecord>& path);
+void UseFollowedRoute(Workspace& ws, const FollowedRoute& route);
