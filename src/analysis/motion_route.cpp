@@ -112,7 +112,7 @@ bool PredictLast(const std::vector<CandidateRecord>& path, float* x, float* y) {
 // spot shows it: the path's last node is the first frame of the ball at rest (or, where that
 // frame showed nothing, the ball's last frame in flight). How far the ball got of the step the
 // nodes before predict tells when in that step the glove met it.
-bool PlateFromPath(const Workspace& ws, const FollowedRoute& route, FlightTiming* timing) {
+bool PlateFromPath(const Workspace& ws, const FollowedRoute& route, FlightTiming* timing, bool* lastAtRest) {
   const std::vector<CandidateRecord>& path = route.nodes;
   if (path.size() < 5 || route.strengths.size() != path.size() || !timing->valid) return false;
   const CandidateRecord& last = path.back();
@@ -132,14 +132,18 @@ bool PlateFromPath(const Workspace& ws, const FollowedRoute& route, FlightTiming
   std::vector<float> earlier(route.strengths.end() - 4, route.strengths.end() - 1);
   std::sort(earlier.begin(), earlier.end());
   const bool atRest = route.strengths.back() < 0.6f * earlier[1];
+  // Short of its step the ball had stopped at the node; near the full step it may still have
+  // been in flight there, the glove meeting it just after.
+  *lastAtRest = atRest && part < 0.8;
   FlightEnd& plate = timing->plate;
   plate.unseen = plate.faint = plate.stillFlying = plate.cutOff = false;
   if (!atRest) {
-    // Still in flight at the last node, then seen no more: the batter or the glove hides it,
-    // for a frame or for several.
+    // Still in flight at the last node, then seen no more: caught in the next step, or hidden
+    // by the batter or the glove for a frame or for several.
     const double flight = tLast - timing->release.seconds;
     if (!(flight > 0)) return false;
-    plate.seconds = tLast + 0.5 * frame;
+    const double speed = (Z_END - Z_START) / flight;
+    plate.seconds = tLast + 0.5 * frame - kGloveBehindPlate / speed;
     plate.earliest = tLast;
     plate.latest = tLast + std::max(2 * frame, 0.25 * flight);
     plate.caught = false;
@@ -199,9 +203,10 @@ bool PreferFollowedRoute(const Workspace& ws, const FollowedRoute& route, bool d
   return doubtful || SameBall(nodes, path, float(ws.m_nWidth) / 1280.0f);
 }
 
-void UseFollowedRoute(Workspace& ws, const FollowedRoute& route) {
-  const std::vector<CandidateRecord>& path = route.nodes;
-  TrackingTables& t = ws.tables;
+namespace {
+
+// The tables of a route of these nodes, each followed by the next.
+void FillTables(TrackingTables& t, const std::vector<CandidateRecord>& path) {
   EmptyTables(t);
   t.vtrCandidateInformation = path;
   for (size_t i = 0; i + 1 < path.size(); ++i) {
@@ -214,13 +219,28 @@ void UseFollowedRoute(Workspace& ws, const FollowedRoute& route) {
   t.vtrBallTrajectory = t.vtrCandidateRelationship;
   t.vtrNodeInformation = path;
   t.vtrFineTuneNode = path;
+}
+
+}  // namespace
+
+void UseFollowedRoute(Workspace& ws, const FollowedRoute& route) {
+  std::vector<CandidateRecord> path = route.nodes;
+  FillTables(ws.tables, path);
   ws.m_bFollowedByMotion = true;
   // The nodes make the spline, the timed ends and the 3D flight as hand-made ones do.
   ws.m_bFineTune = true;
   ws.UpdateData(false);
   CmdMakeSpline(ws);
   TimeFlightOnTheVideo(ws, false);
-  PlateFromPath(ws, route, &ws.m_flightTiming);
+  bool lastAtRest = false;
+  if (PlateFromPath(ws, route, &ws.m_flightTiming, &lastAtRest) && lastAtRest) {
+    // The ball at rest in the glove timed the catch; the flight's nodes end before it.
+    path.pop_back();
+    FillTables(ws.tables, path);
+    ws.m_flightTiming.nodes = int(path.size());
+    ws.m_flightTiming.lastNode = path.back().Frame;
+    CmdMakeSpline(ws);
+  }
   CmdGet3D(ws);
   CmdResultPicture(ws);
   DisplayAsPrimary(ws, "Result Picture");

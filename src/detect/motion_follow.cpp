@@ -161,7 +161,7 @@ std::vector<Point> Grow(const std::vector<std::vector<MovingSpot>>& spots, std::
     const Point& a = path[path.size() - 1];
     const Point& b = path[path.size() - 2];
     const float speed = std::hypot(a.x - b.x, a.y - b.y) / float(std::abs(a.index - b.index));
-    const float gate = (1.5f * scale + 0.3f * speed) * (1.0f + 0.5f * float(missed));
+    const float gate = (2.0f * scale + 0.3f * speed) * (1.0f + 0.5f * float(missed));
     const MovingSpot* best = nullptr;
     float nearest = gate;
     for (const MovingSpot& s : spots[size_t(p)]) {
