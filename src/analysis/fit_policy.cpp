@@ -127,8 +127,10 @@ AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const Analy
     }
   }
   // Where the white test's route misses the ball or much of its flight, the ball's motion
-  // may follow it further: that route stands when it has more nodes on the same ball.
-  if (result.outcome == RunOutcome::NoRoute || result.outcome == RunOutcome::Reconstructed) {
+  // may follow it further: that route stands when it has more nodes on the same ball. Never
+  // fitting is the settings' own route, unhelped.
+  if (options.fit.when != FitWhen::Never &&
+      (result.outcome == RunOutcome::NoRoute || result.outcome == RunOutcome::Reconstructed)) {
     const bool doubtful = result.outcome == RunOutcome::Reconstructed && FlightDoubts(ws, result.frames) > 0;
     const FollowedRoute followed = FollowBallByMotion(ws, region);
     if (PreferFollowedRoute(ws, followed, doubtful)) {

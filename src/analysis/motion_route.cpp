@@ -22,7 +22,7 @@ namespace {
 // The cut-out pictures are held for one analysis: a clip of more presented frames, or of more
 // bytes of them, than these is not followed so.
 constexpr size_t kMostPictures = 2000;
-constexpr size_t kMostBytes = size_t(1) << 30;
+constexpr size_t kMostBytes = size_t(512) << 20;
 
 bool Capture(MediaSource& clip, ImageBuffer& picture) {
   if (clip.CurrentPicture(picture)) return true;
