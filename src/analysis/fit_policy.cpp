@@ -53,6 +53,35 @@ int FramesCovered(const RunResult& run, const Workspace& ws) {
   return run.outcome == RunOutcome::Reconstructed ? run.nodes * ClipClock(ws).Stride() : 0;
 }
 
+// The route followed by the ball's motion stands when it has more nodes on the same ball than
+// the run's (or the run's flight is doubtful, or it has none) and its pitch is one a pitcher
+// throws; else the run's is made again as it was.
+RunResult FollowWhereItFindsMore(Workspace& ws, const PositionRect& region, RunResult result) {
+  if (result.outcome != RunOutcome::NoRoute && result.outcome != RunOutcome::Reconstructed) return result;
+  const bool doubtful = result.outcome == RunOutcome::Reconstructed && FlightDoubts(ws, result.frames) > 0;
+  const FollowedRoute followed = FollowBallByMotion(ws, region);
+  if (!PreferFollowedRoute(ws, followed, doubtful)) return result;
+  const TrackingTables before = ws.tables;
+  const FlightTiming timing = ws.m_flightTiming;
+  UseFollowedRoute(ws, followed);
+  for (const AnalysisWarning& w : AnalysisWarningsOf(ws, result.frames))
+    if (w.code == WarningCode::Flight && w.flight == FlightWarningCode::ImplausibleSpeed) {
+      ws.tables = before;
+      ws.m_flightTiming = timing;
+      ws.m_bFollowedByMotion = false;
+      RemakeResults(ws);
+      return result;
+    }
+  const TrackingTables& t = ws.tables;
+  result.outcome = t.vtr3DCoordinate.empty() ? RunOutcome::NoRoute : RunOutcome::Reconstructed;
+  result.candidates = int(t.vtrCandidateInformation.size());
+  result.nodes = int(t.vtrNodeInformation.size());
+  result.firstFrame = t.vtrNodeInformation.front().Frame;
+  result.lastFrame = t.vtrNodeInformation.back().Frame;
+  result.flightMs = t.vtr3DCoordinate.empty() ? 0 : t.vtr3DCoordinate.back().mSec;
+  return result;
+}
+
 }  // namespace
 
 std::string FitNote::Line() const {
@@ -127,23 +156,8 @@ AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const Analy
     }
   }
   // Where the white test's route misses the ball or much of its flight, the ball's motion
-  // may follow it further: that route stands when it has more nodes on the same ball. Never
-  // fitting is the settings' own route, unhelped.
-  if (options.fit.when != FitWhen::Never &&
-      (result.outcome == RunOutcome::NoRoute || result.outcome == RunOutcome::Reconstructed)) {
-    const bool doubtful = result.outcome == RunOutcome::Reconstructed && FlightDoubts(ws, result.frames) > 0;
-    const FollowedRoute followed = FollowBallByMotion(ws, region);
-    if (PreferFollowedRoute(ws, followed, doubtful)) {
-      UseFollowedRoute(ws, followed);
-      const TrackingTables& t = ws.tables;
-      result.outcome = t.vtr3DCoordinate.empty() ? RunOutcome::NoRoute : RunOutcome::Reconstructed;
-      result.candidates = int(t.vtrCandidateInformation.size());
-      result.nodes = int(t.vtrNodeInformation.size());
-      result.firstFrame = t.vtrNodeInformation.front().Frame;
-      result.lastFrame = t.vtrNodeInformation.back().Frame;
-      result.flightMs = t.vtr3DCoordinate.empty() ? 0 : t.vtr3DCoordinate.back().mSec;
-    }
-  }
+  // may follow it further. Never fitting is the settings' own route, unhelped.
+  if (options.fit.when != FitWhen::Never) result = FollowWhereItFindsMore(ws, region, result);
   // The frames' own clock, for a clip whose frames do not come at one rate.
   if (ws.m_pMedia) KeepFrameTimes(ws, ws.m_pMedia->FrameTimes());
   report.run = result;

@@ -199,8 +199,8 @@ bool PreferFollowedRoute(const Workspace& ws, const FollowedRoute& route, bool d
   if (path.size() < 6) return false;
   const std::vector<CandidateRecord>& nodes = ws.tables.vtrNodeInformation;
   if (ws.tables.vtr3DCoordinate.empty() || nodes.empty()) return true;
-  if (path.size() <= nodes.size()) return false;
-  return doubtful || SameBall(nodes, path, float(ws.m_nWidth) / 1280.0f);
+  if (doubtful) return path.size() > nodes.size();
+  return path.size() >= nodes.size() + 2 && SameBall(nodes, path, float(ws.m_nWidth) / 1280.0f);
 }
 
 namespace {
@@ -241,6 +241,17 @@ void UseFollowedRoute(Workspace& ws, const FollowedRoute& route) {
     ws.m_flightTiming.lastNode = path.back().Frame;
     CmdMakeSpline(ws);
   }
+  CmdGet3D(ws);
+  CmdResultPicture(ws);
+  DisplayAsPrimary(ws, "Result Picture");
+  ws.m_bFineTune = false;
+  ws.UpdateData(false);
+}
+
+void RemakeResults(Workspace& ws) {
+  ws.m_bFineTune = true;
+  ws.UpdateData(false);
+  CmdMakeSpline(ws);
   CmdGet3D(ws);
   CmdResultPicture(ws);
   DisplayAsPrimary(ws, "Result Picture");

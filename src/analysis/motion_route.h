@@ -15,9 +15,12 @@ struct FollowedRoute {
 // Looked for in region; no nodes when no path was found or the clip could not be read. Leaves
 // the video past its end.
 FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region);
-// The followed path is to replace the run's route: there is none, or the path has more nodes
-// and follows the same ball (or the run's flight is doubtful).
+// The followed path is to replace the run's route: there is none, or the path follows the same
+// ball through two frames or more beyond it (or the run's flight is doubtful).
 bool PreferFollowedRoute(const Workspace& ws, const FollowedRoute& route, bool doubtful);
 // The path made the route: the tables, the spline, the timed ends, the 3D flight and the
 // result picture, as a hand-made route's.
 void UseFollowedRoute(Workspace& ws, const FollowedRoute& route);
+// The spline, the 3D flight and the result picture made again from the tables and the timed
+// flight as they stand.
+void RemakeResults(Workspace& ws);
