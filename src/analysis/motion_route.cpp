@@ -181,10 +181,13 @@ FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region) {
   // The background comes from frames about a thirtieth of a second away, where a ball in
   // flight has moved on by more than its size.
   const int gap = std::max(1, int(std::lround(double(StrideForRate(ws.m_fFrameRate)) / ClipClock(ws).Stride())));
-  std::vector<std::vector<MovingSpot>> spots(frames.pictures.size());
-  for (size_t t = 0; t < spots.size(); ++t) spots[t] = FindMovingSpots(frames, t, gap, scale, area);
+  std::vector<std::vector<MovingSpot>> spots(frames.pictures.size()), darker(frames.pictures.size());
+  for (size_t t = 0; t < spots.size(); ++t) {
+    spots[t] = FindMovingSpots(frames, t, gap, scale, area);
+    darker[t] = FindMovingSpots(frames, t, gap, scale, area, true);
+  }
   FollowedRoute route;
-  for (const FollowedSpot& f : FollowSpots(spots, scale, ws.m_nWidth)) {
+  for (const FollowedSpot& f : FollowSpots(spots, scale, ws.m_nWidth, darker)) {
     route.nodes.push_back({int32_t(route.nodes.size()), float(f.index + 1), f.spot.x, f.spot.y});
     route.strengths.push_back(f.spot.strength);
   }

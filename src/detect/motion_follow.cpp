@@ -11,10 +11,10 @@ constexpr size_t kMostSpots = 12;
 // A blob must stand out of the background by this much (grey levels, after the ring's share).
 constexpr float kLeastStrength = 4.0f;
 
-// Per pixel of picture t: its brightening over the background, less its change in colour (the
-// ball is nearly colourless, a moving arm or glove is not). Empty with fewer than two
-// neighbours to make the background from.
-std::vector<float> Brightening(const RegionFrames& frames, size_t t, int gap) {
+// Per pixel of picture t: its brightening over the background (darkening, for a ball in shade
+// before a sunlit field), less its change in colour (the ball is nearly colourless, a moving
+// arm or glove is not). Empty with fewer than two neighbours to make the background from.
+std::vector<float> Brightening(const RegionFrames& frames, size_t t, int gap, bool darker) {
   const std::vector<ImageBuffer>& p = frames.pictures;
   std::vector<const uint8_t*> others;
   for (long long d : {-2LL * gap, -1LL * gap, 1LL * gap, 2LL * gap}) {
@@ -38,7 +38,7 @@ std::vector<float> Brightening(const RegionFrames& frames, size_t t, int gap) {
     }
     const float grey = (res[0] + res[1] + res[2]) / 3.0f;
     const float colour = std::fabs(res[0] - res[2]) + std::fabs(res[1] - res[2]);
-    score[i] = grey - 0.5f * colour;
+    score[i] = (darker ? -grey : grey) - 0.5f * colour;
   }
   return score;
 }
@@ -149,7 +149,8 @@ float Predict(const std::vector<Point>& path, int p, float Point::*value) {
 
 // The path grown picture by picture in one direction (+1 later, -1 earlier): the spot nearest
 // the prediction within a gate that widens with the speed and with each picture missed.
-std::vector<Point> Grow(const std::vector<std::vector<MovingSpot>>& spots, std::vector<Point> path, int direction,
+std::vector<Point> Grow(const std::vector<std::vector<MovingSpot>>& spots,
+                        const std::vector<std::vector<MovingSpot>>& others, std::vector<Point> path, int direction,
                         float scale) {
   if (direction < 0) std::reverse(path.begin(), path.end());
   const int n = int(spots.size());
@@ -164,11 +165,14 @@ std::vector<Point> Grow(const std::vector<std::vector<MovingSpot>>& spots, std::
     const float gate = (2.0f * scale + 0.3f * speed) * (1.0f + 0.5f * float(missed));
     const MovingSpot* best = nullptr;
     float nearest = gate;
-    for (const MovingSpot& s : spots[size_t(p)]) {
-      const float d = std::hypot(s.x - px, s.y - py);
-      if (d <= nearest) {
-        nearest = d;
-        best = &s;
+    for (const auto* list : {&spots, &others}) {
+      if (size_t(p) >= list->size()) continue;
+      for (const MovingSpot& s : (*list)[size_t(p)]) {
+        const float d = std::hypot(s.x - px, s.y - py);
+        if (d <= nearest) {
+          nearest = d;
+          best = &s;
+        }
       }
     }
     if (best) {
@@ -185,13 +189,13 @@ std::vector<Point> Grow(const std::vector<std::vector<MovingSpot>>& spots, std::
 }  // namespace
 
 std::vector<MovingSpot> FindMovingSpots(const RegionFrames& frames, size_t t, int gap, float scale,
-                                        const SpotArea& area) {
+                                        const SpotArea& area, bool darker) {
   if (t >= frames.pictures.size() || gap < 1) return {};
   const ImageBuffer& picture = frames.pictures[t];
   const int w = picture.m_nWidth, h = picture.m_nHeight;
   for (const ImageBuffer& other : frames.pictures)
     if (other.m_nWidth != w || other.m_nHeight != h || other.bytes.size() != size_t(w) * size_t(h) * 3) return {};
-  const std::vector<float> score = Brightening(frames, t, gap);
+  const std::vector<float> score = Brightening(frames, t, gap, darker);
   if (score.empty()) return {};
   // A blob the ball's size: the box's mean less a share of the mean around it, so that a wide
   // brightening (a moving arm, a shadow) stands out less than a small one.
@@ -235,7 +239,7 @@ std::vector<MovingSpot> FindMovingSpots(const RegionFrames& frames, size_t t, in
 }
 
 std::vector<FollowedSpot> FollowSpots(const std::vector<std::vector<MovingSpot>>& spots, float scale,
-                                      int frameWidth) {
+                                      int frameWidth, const std::vector<std::vector<MovingSpot>>& darker) {
   // Seeds: three pictures in a row whose spots move steadily (little change of velocity).
   struct Seed {
     float strength;
@@ -261,7 +265,7 @@ std::vector<FollowedSpot> FollowSpots(const std::vector<std::vector<MovingSpot>>
   std::vector<Point> best;
   float bestStrength = 0;
   for (const Seed& seed : seeds) {
-    std::vector<Point> path = Grow(spots, Grow(spots, seed.path, +1, scale), -1, scale);
+    std::vector<Point> path = Grow(spots, darker, Grow(spots, darker, seed.path, +1, scale), -1, scale);
     float strength = 0;
     for (const Point& q : path) strength += q.strength;
     if (path.size() > best.size() || (path.size() == best.size() && strength > bestStrength)) {

@@ -29,9 +29,10 @@ struct MovingSpot {
 
 // The spots of picture t, strongest first (at most a dozen). The background is the median of
 // the pictures gap and 2 gap before and after t (two at least); scale is the frame's width
-// against 1280 pixels, which sets the ball's size the spots are looked for at.
+// against 1280 pixels, which sets the ball's size the spots are looked for at. darker: the
+// spots darker than the background, as a ball in shade is before a sunlit field.
 std::vector<MovingSpot> FindMovingSpots(const RegionFrames& frames, size_t t, int gap, float scale,
-                                        const SpotArea& area);
+                                        const SpotArea& area, bool darker = false);
 
 struct FollowedSpot {
   int index = 0;  // the picture's
@@ -41,5 +42,7 @@ struct FollowedSpot {
 // The longest path of spots, one per picture and at most two pictures missing in a row, along
 // which the motion is smooth: each spot lies where the path's last few predict it. Empty when
 // no three pictures in a row show a spot moving steadily. frameWidth bounds a step's length.
+// The path starts from bright spots; the darker ones (by picture, or none) may carry it on
+// where the ball flies through shade.
 std::vector<FollowedSpot> FollowSpots(const std::vector<std::vector<MovingSpot>>& spots, float scale,
-                                      int frameWidth);
+                                      int frameWidth, const std::vector<std::vector<MovingSpot>>& darker = {});
