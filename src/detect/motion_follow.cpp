@@ -109,6 +109,7 @@ bool BrightCentroid(const std::vector<float>& score, int w, int h, int x, int y,
 struct Point {
   int index;
   float x, y, strength;
+  bool darker = false;
 };
 
 // Least squares of value against index, a line or (with five points or more) a parabola,
@@ -176,7 +177,7 @@ std::vector<Point> Grow(const std::vector<std::vector<MovingSpot>>& spots,
       }
     }
     if (best) {
-      path.push_back({p, best->x, best->y, best->strength});
+      path.push_back({p, best->x, best->y, best->strength, best->darker});
       missed = 0;
     } else {
       ++missed;
@@ -233,7 +234,7 @@ std::vector<MovingSpot> FindMovingSpots(const RegionFrames& frames, size_t t, in
   for (const auto& [v, y, x] : peaks) {
     float cx = 0, cy = 0;
     if (!BrightCentroid(score, w, h, x + c0, y + r0, scale, &cx, &cy)) continue;
-    out.push_back({cx + float(frames.x0), cy + float(frames.y0), v});
+    out.push_back({cx + float(frames.x0), cy + float(frames.y0), v, darker});
   }
   return out;
 }
@@ -301,7 +302,10 @@ std::vector<FollowedSpot> FollowSpots(const std::vector<std::vector<MovingSpot>>
   };
   while (best.size() >= 3 && endRun(true) < 3 && endRun(true) < best.size()) best.erase(best.begin(), best.begin() + ptrdiff_t(endRun(true)));
   while (best.size() >= 3 && endRun(false) < 3 && endRun(false) < best.size()) best.resize(best.size() - endRun(false));
+  // A ball at the release may be darker than the pale stands behind it; at the path's far end
+  // a darker spot is more likely the glove's shadow than the ball.
+  while (!best.empty() && best.back().darker) best.pop_back();
   std::vector<FollowedSpot> out;
-  for (const Point& q : best) out.push_back({q.index, {q.x, q.y, q.strength}});
+  for (const Point& q : best) out.push_back({q.index, {q.x, q.y, q.strength, q.darker}});
   return out;
 }

@@ -25,6 +25,7 @@ struct SpotArea {
 struct MovingSpot {
   float x = 0, y = 0;   // frame coordinates; pixel (x, y) stands for its centre, x + 0.5, y + 0.5
   float strength = 0;   // how far the spot's blob stands out of the background
+  bool darker = false;  // darker than the background, not brighter
 };
 
 // The spots of picture t, strongest first (at most a dozen). The background is the median of
