@@ -3,8 +3,6 @@
 // followed along one smooth path, and that path made the nodes as a hand-made route is.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "analysis/motion_route.h"
 
@@ -43,11 +41,11 @@ RegionFrames ReadRegionFrames(const Workspace& ws, MediaSource& clip, const Spot
   const size_t bytesEach = size_t(w) * size_t(h) * 3;
   const int stride = ClipClock(ws).Stride();
   clip.SetReadAhead(stride);
-  if (!clip.Rewind() || !clip.Step(1)) { fprintf(stderr,"rewind failed\n"); return {}; }
+  if (!clip.Rewind() || !clip.Step(1)) return {};
   ImageBuffer picture(W, H);
   do {
     if (frames.pictures.size() >= kMostPictures || (frames.pictures.size() + 1) * bytesEach > kMostBytes) return {};
-    if (!Capture(clip, picture) || picture.m_nWidth != W || picture.m_nHeight != H) { fprintf(stderr,"capture failed %d %d\n", picture.m_nWidth, picture.m_nHeight); return {}; }
+    if (!Capture(clip, picture) || picture.m_nWidth != W || picture.m_nHeight != H) return {};
     ImageBuffer cut(w, h);
     for (int y = 0; y < h; ++y)
       std::copy_n(picture.Pixel(frames.x0, frames.y0 + y), 3 * size_t(w), cut.Pixel(0, y));
@@ -176,7 +174,6 @@ FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region) {
   if (area.c0 >= area.c1 || area.r0 >= area.r1) return {};
   const int blob = std::max(1, int(std::lround(1.5 * scale)));
   const RegionFrames frames = ReadRegionFrames(ws, *ws.m_pMedia, area, 3 * blob + int(12 * scale) + 2);
-  if (getenv("ZELVARO_DEBUG_FOLLOW")) fprintf(stderr, "follow: %zu pictures %dx%d\n", frames.pictures.size(), frames.pictures.empty() ? 0 : frames.pictures[0].m_nWidth, frames.pictures.empty() ? 0 : frames.pictures[0].m_nHeight);
   if (frames.pictures.size() < 6) return {};
   // The background comes from frames about a thirtieth of a second away, where a ball in
   // flight has moved on by more than its size.
@@ -192,7 +189,6 @@ FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region) {
     route.strengths.push_back(f.spot.strength);
   }
   const std::vector<CandidateRecord>& path = route.nodes;
-  if (getenv("ZELVARO_DEBUG_FOLLOW")) { fprintf(stderr, "follow: path %zu\n", path.size()); for (auto& p : path) fprintf(stderr, "  %g %g %g %g\n", p.Frame, p.X, p.Y, route.strengths[size_t(p.ID)]); }
   return route;
 }
 
