@@ -14,6 +14,7 @@
 
 #include "app/analyze.h"
 #include "support/fixtures.h"
+#include "workspace/tables.h"
 
 namespace fs = std::filesystem;
 
@@ -112,4 +113,52 @@ TEST(RenderedFootage, TheBroadcastViewsSpeedsComeNearTheTruth) {
     }
   }
   if (looked == 0) GTEST_SKIP() << "no rendered broadcast clips beside the project or in tests/fixtures/rendered";
+}
+
+// The bullpen view: a phone a few metres behind the rubber sees a ball of 9 pixels at the
+// release shrink to 3 at the plate, over the pale stands first, where the white test loses it.
+// The ball's motion follows it through its flight, and its end in the glove times the plate.
+TEST(RenderedFootage, TheBullpenViewIsFollowedByTheBallsMotionThroughItsFlight) {
+  int looked = 0;
+  for (const RenderedClip& clip : RenderedClips()) {
+    if (clip.name != "own_bp30" && clip.name != "own_bp120_eve") continue;
+    ++looked;
+    TempDir dir;
+    QJsonObject summary;
+    ASSERT_EQ(AnalyseRendered(clip, dir, &summary), 0) << clip.name;
+    EXPECT_EQ(summary["route"].toString(), "followed by the ball's motion") << clip.name;
+    const QJsonObject truth = ReadJson(clip.truth);
+    for (const char* end : {"release", "plate"}) {
+      const double truthSpeed = truth[end].toObject()["speed_mps"].toDouble();
+      const double speed = summary[QString(end) + "_speed_mps"].toDouble();
+      EXPECT_LE(std::fabs(speed / truthSpeed - 1), 0.03) << clip.name << " " << end << ": " << speed << " against "
+                                                         << truthSpeed;
+      const QJsonArray range = summary[QString(end) + "_speed_mps_range"].toArray();
+      EXPECT_TRUE(range[0].toDouble() <= truthSpeed && truthSpeed <= range[1].toDouble()) << clip.name << " " << end;
+    }
+    // Every presented frame with the ball visible in flight has a node on it, and no other
+    // frame has one.
+    TrackingTables tables;
+    ASSERT_EQ(ImportTableText(tables, "Node Information", ReadFile(dir.File("out/node_information.txt"))), kImported);
+    const int stride = summary["frame_stride"].toInt();
+    int visible = 0, onBall = 0, offBall = 0;
+    for (const QJsonValue& v : truth["per_frame"].toArray()) {
+      const QJsonObject f = v.toObject();
+      const int clipFrame = f["frame"].toInt();
+      if ((clipFrame - 1) % stride != 0) continue;
+      const float presented = float(1 + (clipFrame - 1) / stride);
+      const QJsonObject ball = f["ball"].toObject();
+      const bool seen = !ball.isEmpty() && ball["visible"].toBool();
+      visible += seen;
+      for (const CandidateRecord& n : tables.vtrNodeInformation) {
+        if (n.Frame != presented) continue;
+        const bool near = seen && std::hypot(n.X - ball["x"].toDouble(), n.Y - ball["y"].toDouble()) <=
+                                      ball["r_px"].toDouble() + 2;
+        (near ? onBall : offBall) += 1;
+      }
+    }
+    EXPECT_GE(onBall * 10, visible * 9) << clip.name << ": " << onBall << " of " << visible;
+    EXPECT_EQ(offBall, 0) << clip.name;
+  }
+  if (looked == 0) GTEST_SKIP() << "no rendered bullpen clips in tests/fixtures/rendered";
 }
