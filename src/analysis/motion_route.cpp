@@ -180,8 +180,9 @@ FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region) {
   const int gap = std::max(1, int(std::lround(double(StrideForRate(ws.m_fFrameRate)) / ClipClock(ws).Stride())));
   std::vector<std::vector<MovingSpot>> spots(frames.pictures.size()), darker(frames.pictures.size());
   for (size_t t = 0; t < spots.size(); ++t) {
-    spots[t] = FindMovingSpots(frames, t, gap, scale, area);
-    darker[t] = FindMovingSpots(frames, t, gap, scale, area, true);
+    MovingSpots found = FindMovingSpots(frames, t, gap, scale, area);
+    spots[t] = std::move(found.brighter);
+    darker[t] = std::move(found.darker);
   }
   FollowedRoute route;
   for (const FollowedSpot& f : FollowSpots(spots, scale, ws.m_nWidth, darker)) {

@@ -11,10 +11,22 @@ constexpr size_t kMostSpots = 12;
 // A blob must stand out of the background by this much (grey levels, after the ring's share).
 constexpr float kLeastStrength = 4.0f;
 
-// Per pixel of picture t: its brightening over the background (darkening, for a ball in shade
-// before a sunlit field), less its change in colour (the ball is nearly colourless, a moving
-// arm or glove is not). Empty with fewer than two neighbours to make the background from.
-std::vector<float> Brightening(const RegionFrames& frames, size_t t, int gap, bool darker) {
+// The median of n (2 to 4) values: of an even count the mean of the middle two.
+inline float Median(const int* v, size_t n) {
+  if (n == 2) return 0.5f * float(v[0] + v[1]);
+  const int low = std::min({v[0], v[1], v[2], n == 4 ? v[3] : v[2]});
+  const int high = std::max({v[0], v[1], v[2], n == 4 ? v[3] : v[2]});
+  const int sum = v[0] + v[1] + v[2] + (n == 4 ? v[3] : 0);
+  return n == 4 ? 0.5f * float(sum - low - high) : float(sum - low - high);
+}
+
+// Per pixel of picture t: its change of brightness against the background, and its change in
+// colour (the ball is nearly colourless, a moving arm or glove is not). Empty with fewer than
+// two neighbours to make the background from.
+struct Change {
+  std::vector<float> grey, colour;
+};
+Change ChangeOf(const RegionFrames& frames, size_t t, int gap) {
   const std::vector<ImageBuffer>& p = frames.pictures;
   std::vector<const uint8_t*> others;
   for (long long d : {-2LL * gap, -1LL * gap, 1LL * gap, 2LL * gap}) {
@@ -22,25 +34,20 @@ std::vector<float> Brightening(const RegionFrames& frames, size_t t, int gap, bo
     if (i >= 0 && i < (long long)p.size()) others.push_back(p[size_t(i)].bytes.data());
   }
   if (others.size() < 2) return {};
-  const ImageBuffer& now = p[t];
-  const size_t pixels = size_t(now.m_nWidth) * size_t(now.m_nHeight);
-  std::vector<float> score(pixels);
+  const uint8_t* now = p[t].bytes.data();
+  const size_t pixels = size_t(p[t].m_nWidth) * size_t(p[t].m_nHeight), n = others.size();
+  Change change{std::vector<float>(pixels), std::vector<float>(pixels)};
   for (size_t i = 0; i < pixels; ++i) {
     float res[3];
-    for (int c = 0; c < 3; ++c) {
+    for (size_t c = 0; c < 3; ++c) {
       int v[4];
-      const size_t n = others.size();
-      for (size_t k = 0; k < n; ++k) v[k] = others[k][3 * i + size_t(c)];
-      std::sort(v, v + n);
-      // The median of an even count is the mean of the middle two.
-      const float background = n % 2 ? float(v[n / 2]) : 0.5f * float(v[n / 2 - 1] + v[n / 2]);
-      res[c] = float(now.bytes[3 * i + size_t(c)]) - background;
+      for (size_t k = 0; k < n; ++k) v[k] = others[k][3 * i + c];
+      res[c] = float(now[3 * i + c]) - Median(v, n);
     }
-    const float grey = (res[0] + res[1] + res[2]) / 3.0f;
-    const float colour = std::fabs(res[0] - res[2]) + std::fabs(res[1] - res[2]);
-    score[i] = (darker ? -grey : grey) - 0.5f * colour;
+    change.grey[i] = (res[0] + res[1] + res[2]) / 3.0f;
+    change.colour[i] = std::fabs(res[0] - res[2]) + std::fabs(res[1] - res[2]);
   }
-  return score;
+  return change;
 }
 
 // Sums over boxes of a w x h field, the field taken as 0 outside.
@@ -189,15 +196,11 @@ std::vector<Point> Grow(const std::vector<std::vector<MovingSpot>>& spots,
 
 }  // namespace
 
-std::vector<MovingSpot> FindMovingSpots(const RegionFrames& frames, size_t t, int gap, float scale,
-                                        const SpotArea& area, bool darker) {
-  if (t >= frames.pictures.size() || gap < 1) return {};
-  const ImageBuffer& picture = frames.pictures[t];
-  const int w = picture.m_nWidth, h = picture.m_nHeight;
-  for (const ImageBuffer& other : frames.pictures)
-    if (other.m_nWidth != w || other.m_nHeight != h || other.bytes.size() != size_t(w) * size_t(h) * 3) return {};
-  const std::vector<float> score = Brightening(frames, t, gap, darker);
-  if (score.empty()) return {};
+namespace {
+
+// The spots of one score (the brightening, or the darkening, less the change in colour).
+std::vector<MovingSpot> SpotsOf(const std::vector<float>& score, const RegionFrames& frames, int w, int h,
+                                float scale, const SpotArea& area, bool darker) {
   // A blob the ball's size: the box's mean less a share of the mean around it, so that a wide
   // brightening (a moving arm, a shadow) stands out less than a small one.
   const BoxSums sums(score, w, h);
@@ -237,6 +240,24 @@ std::vector<MovingSpot> FindMovingSpots(const RegionFrames& frames, size_t t, in
     out.push_back({cx + float(frames.x0), cy + float(frames.y0), v, darker});
   }
   return out;
+}
+
+}  // namespace
+
+MovingSpots FindMovingSpots(const RegionFrames& frames, size_t t, int gap, float scale, const SpotArea& area) {
+  if (t >= frames.pictures.size() || gap < 1) return {};
+  const int w = frames.pictures[t].m_nWidth, h = frames.pictures[t].m_nHeight;
+  for (const ImageBuffer& other : frames.pictures)
+    if (other.m_nWidth != w || other.m_nHeight != h || other.bytes.size() != size_t(w) * size_t(h) * 3) return {};
+  const Change change = ChangeOf(frames, t, gap);
+  if (change.grey.empty()) return {};
+  MovingSpots spots;
+  std::vector<float> score(change.grey.size());
+  for (size_t i = 0; i < score.size(); ++i) score[i] = change.grey[i] - 0.5f * change.colour[i];
+  spots.brighter = SpotsOf(score, frames, w, h, scale, area, false);
+  for (size_t i = 0; i < score.size(); ++i) score[i] = -change.grey[i] - 0.5f * change.colour[i];
+  spots.darker = SpotsOf(score, frames, w, h, scale, area, true);
+  return spots;
 }
 
 std::vector<FollowedSpot> FollowSpots(const std::vector<std::vector<MovingSpot>>& spots, float scale,

@@ -28,12 +28,14 @@ struct MovingSpot {
   bool darker = false;  // darker than the background, not brighter
 };
 
-// The spots of picture t, strongest first (at most a dozen). The background is the median of
-// the pictures gap and 2 gap before and after t (two at least); scale is the frame's width
-// against 1280 pixels, which sets the ball's size the spots are looked for at. darker: the
-// spots darker than the background, as a ball in shade is before a sunlit field.
-std::vector<MovingSpot> FindMovingSpots(const RegionFrames& frames, size_t t, int gap, float scale,
-                                        const SpotArea& area, bool darker = false);
+// The spots of picture t brighter than the background, and those darker (as a ball in shade is
+// before a sunlit field), each strongest first (at most a dozen). The background is the median
+// of the pictures gap and 2 gap before and after t (two at least); scale is the frame's width
+// against 1280 pixels, which sets the ball's size the spots are looked for at.
+struct MovingSpots {
+  std::vector<MovingSpot> brighter, darker;
+};
+MovingSpots FindMovingSpots(const RegionFrames& frames, size_t t, int gap, float scale, const SpotArea& area);
 
 struct FollowedSpot {
   int index = 0;  // the picture's

@@ -57,7 +57,7 @@ RegionFrames Frames(int count, int first, int rest) {
 std::vector<FollowedSpot> Follow(const RegionFrames& frames) {
   std::vector<std::vector<MovingSpot>> spots;
   for (size_t t = 0; t < frames.pictures.size(); ++t)
-    spots.push_back(FindMovingSpots(frames, t, 1, 0.5f, {0, kW, 0, kH}));
+    spots.push_back(FindMovingSpots(frames, t, 1, 0.5f, {0, kW, 0, kH}).brighter);
   return FollowSpots(spots, 0.5f, kW);
 }
 
@@ -95,11 +95,11 @@ TEST(MotionFollow, NothingMovingOrPicturesThatDoNotFitGiveNothing) {
 
   RegionFrames mixed = Frames(10, 0, 1000);
   mixed.pictures[4] = ImageBuffer(kW / 2, kH);
-  EXPECT_TRUE(FindMovingSpots(mixed, 3, 1, 0.5f, {0, kW, 0, kH}).empty());
+  EXPECT_TRUE(FindMovingSpots(mixed, 3, 1, 0.5f, {0, kW, 0, kH}).brighter.empty());
   // A background needs two neighbours; a gap of 0 or a picture beyond the last is no picture.
   RegionFrames two = Frames(2, 0, 1000);
-  EXPECT_TRUE(FindMovingSpots(two, 0, 1, 0.5f, {0, kW, 0, kH}).empty());
-  EXPECT_TRUE(FindMovingSpots(mixed, 3, 0, 0.5f, {0, kW, 0, kH}).empty());
-  EXPECT_TRUE(FindMovingSpots(mixed, 10, 1, 0.5f, {0, kW, 0, kH}).empty());
+  EXPECT_TRUE(FindMovingSpots(two, 0, 1, 0.5f, {0, kW, 0, kH}).brighter.empty());
+  EXPECT_TRUE(FindMovingSpots(mixed, 3, 0, 0.5f, {0, kW, 0, kH}).brighter.empty());
+  EXPECT_TRUE(FindMovingSpots(mixed, 10, 1, 0.5f, {0, kW, 0, kH}).brighter.empty());
   EXPECT_TRUE(FollowSpots({}, 0.5f, kW).empty());
 }
