@@ -56,10 +56,13 @@ int FramesCovered(const RunResult& run, const Workspace& ws) {
 // The route followed by the ball's motion stands when it has more nodes on the same ball than
 // the run's (or the run's flight is doubtful, or it has none) and its pitch is one a pitcher
 // throws; else the run's is made again as it was.
-RunResult FollowWhereItFindsMore(Workspace& ws, const PositionRect& region, RunResult result) {
+RunResult FollowWhereItFindsMore(Workspace& ws, const PositionRect& region, const RegionCollector& analysed,
+                                 RunResult result) {
   if (result.outcome != RunOutcome::NoRoute && result.outcome != RunOutcome::Reconstructed) return result;
   const bool doubtful = result.outcome == RunOutcome::Reconstructed && FlightDoubts(ws, result.frames) > 0;
-  const FollowedRoute followed = FollowBallByMotion(ws, region);
+  // The pass's frames stand for the clip's when they are every frame the pass went through.
+  const bool whole = analysed.Frames().pictures.size() == size_t(std::max(result.frames, 0));
+  const FollowedRoute followed = FollowBallByMotion(ws, region, whole ? &analysed : nullptr);
   if (!PreferFollowedRoute(ws, followed, doubtful)) return result;
   const TrackingTables before = ws.tables;
   const FlightTiming timing = ws.m_flightTiming;
@@ -105,7 +108,19 @@ AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const Analy
   control.endRun = false;
   control.progress = callbacks.progress;
   control.abort = callbacks.abort;
+  // The analysis pass's frames, cut for the follower as it captures them: the clip need not
+  // be read again for it.
+  RegionCollector analysed;
+  bool passBegins = true;
+  if (options.fit.when != FitWhen::Never)
+    control.analysisStep = [&](Workspace& w) {
+      if (!w.m_pCurrentFrame) return;
+      if (passBegins) analysed.Restart(w, CutFor(w, region));
+      passBegins = false;
+      analysed.Add(*w.m_pCurrentFrame);
+    };
   const auto run = [&] {
+    passBegins = true;
     ws.m_szVideoFile = video;
     ws.m_bFileDropped = true;
     RunResult result = AutomaticRun(ws, control);
@@ -157,7 +172,7 @@ AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const Analy
   }
   // Where the white test's route misses the ball or much of its flight, the ball's motion
   // may follow it further. Never fitting is the settings' own route, unhelped.
-  if (options.fit.when != FitWhen::Never) result = FollowWhereItFindsMore(ws, region, result);
+  if (options.fit.when != FitWhen::Never) result = FollowWhereItFindsMore(ws, region, analysed, result);
   // The frames' own clock, for a clip whose frames do not come at one rate.
   if (ws.m_pMedia) KeepFrameTimes(ws, ws.m_pMedia->FrameTimes());
   report.run = result;

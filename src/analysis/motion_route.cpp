@@ -28,30 +28,65 @@ bool Capture(MediaSource& clip, ImageBuffer& picture) {
   return ConvertDib(dib.data(), dib.size(), picture);
 }
 
-// The search region of every presented frame with a margin for the spots' blobs, from the
-// clip's first frame on. Empty when the clip could not be read so.
-RegionFrames ReadRegionFrames(const Workspace& ws, MediaSource& clip, const SpotArea& area, int margin) {
-  RegionFrames frames;
+}  // namespace
+
+RegionCut CutFor(const Workspace& ws, const PositionRect& region) {
+  RegionCut cut;
   const int W = ws.m_nWidth, H = ws.m_nHeight;
-  frames.x0 = std::max(0, area.c0 - margin);
-  frames.y0 = std::max(0, area.r0 - margin);
-  const int x1 = std::min(W, area.c1 + margin), y1 = std::min(H, area.r1 + margin);
-  if (frames.x0 >= x1 || frames.y0 >= y1) return {};
-  const int w = x1 - frames.x0, h = y1 - frames.y0;
-  const size_t bytesEach = size_t(w) * size_t(h) * 3;
+  if (W < 32 || H < 32) return cut;
+  cut.scale = float(W) / 1280.0f;
+  const PixelRegion r = RegionPixels(region, W, H);
+  cut.area = {std::max(r.c0, 0), std::min(r.c1, W), std::max(r.r0, 0), std::min(r.r1, H)};
+  if (cut.area.c0 >= cut.area.c1 || cut.area.r0 >= cut.area.r1) return cut;
+  // A margin for the spots' blobs and their bright parts.
+  const int blob = std::max(1, int(std::lround(1.5 * cut.scale)));
+  const int margin = 3 * blob + int(12 * cut.scale) + 2;
+  cut.x0 = std::max(0, cut.area.c0 - margin);
+  cut.y0 = std::max(0, cut.area.r0 - margin);
+  cut.w = std::min(W, cut.area.c1 + margin) - cut.x0;
+  cut.h = std::min(H, cut.area.r1 + margin) - cut.y0;
+  return cut;
+}
+
+bool RegionCollector::Add(const ImageBuffer& picture) {
+  if (overflowed_ || cut_.w <= 0 || cut_.h <= 0 || picture.m_nWidth != width_ || picture.m_nHeight != height_ ||
+      picture.bytes.size() != size_t(width_) * size_t(height_) * 3)
+    return overflowed_ = true, false;
+  const size_t bytesEach = size_t(cut_.w) * size_t(cut_.h) * 3;
+  if (frames_.pictures.size() >= kMostPictures || (frames_.pictures.size() + 1) * bytesEach > kMostBytes)
+    return overflowed_ = true, false;
+  ImageBuffer part(cut_.w, cut_.h);
+  for (int y = 0; y < cut_.h; ++y)
+    std::copy_n(picture.Pixel(cut_.x0, cut_.y0 + y), 3 * size_t(cut_.w), part.Pixel(0, y));
+  frames_.pictures.push_back(std::move(part));
+  return true;
+}
+
+void RegionCollector::Restart(const Workspace& ws, const RegionCut& cut) {
+  cut_ = cut;
+  width_ = ws.m_nWidth;
+  height_ = ws.m_nHeight;
+  overflowed_ = false;
+  frames_ = RegionFrames{};
+  frames_.x0 = cut.x0;
+  frames_.y0 = cut.y0;
+}
+
+namespace {
+
+// The cut of every presented frame of the open clip from its first frame on. Empty when the
+// clip could not be read so.
+RegionFrames ReadRegionFrames(const Workspace& ws, MediaSource& clip, const RegionCut& cut) {
+  RegionCollector collector;
+  collector.Restart(ws, cut);
   const int stride = ClipClock(ws).Stride();
   clip.SetReadAhead(stride);
   if (!clip.Rewind() || !clip.Step(1)) return {};
-  ImageBuffer picture(W, H);
+  ImageBuffer picture(ws.m_nWidth, ws.m_nHeight);
   do {
-    if (frames.pictures.size() >= kMostPictures || (frames.pictures.size() + 1) * bytesEach > kMostBytes) return {};
-    if (!Capture(clip, picture) || picture.m_nWidth != W || picture.m_nHeight != H) return {};
-    ImageBuffer cut(w, h);
-    for (int y = 0; y < h; ++y)
-      std::copy_n(picture.Pixel(frames.x0, frames.y0 + y), 3 * size_t(w), cut.Pixel(0, y));
-    frames.pictures.push_back(std::move(cut));
+    if (!Capture(clip, picture) || !collector.Add(picture)) return {};
   } while (clip.Step(stride));
-  return frames;
+  return collector.Frames();
 }
 
 // The white test's nodes and the followed path are the same ball where they meet: in the
@@ -166,14 +201,18 @@ bool PlateFromPath(const Workspace& ws, const FollowedRoute& route, FlightTiming
 
 }  // namespace
 
-FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region) {
-  if (!ws.m_bVideoOpen || !ws.m_pMedia || ws.m_nWidth < 32 || ws.m_nHeight < 32) return {};
-  const float scale = float(ws.m_nWidth) / 1280.0f;
-  const PixelRegion r = RegionPixels(region, ws.m_nWidth, ws.m_nHeight);
-  const SpotArea area{std::max(r.c0, 0), std::min(r.c1, ws.m_nWidth), std::max(r.r0, 0), std::min(r.r1, ws.m_nHeight)};
-  if (area.c0 >= area.c1 || area.r0 >= area.r1) return {};
-  const int blob = std::max(1, int(std::lround(1.5 * scale)));
-  const RegionFrames frames = ReadRegionFrames(ws, *ws.m_pMedia, area, 3 * blob + int(12 * scale) + 2);
+FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region, const RegionCollector* analysed) {
+  if (!ws.m_bVideoOpen || !ws.m_pMedia) return {};
+  const RegionCut cut = CutFor(ws, region);
+  if (cut.w <= 0 || cut.h <= 0) return {};
+  const float scale = cut.scale;
+  const SpotArea& area = cut.area;
+  // The analysis pass's own frames where it kept them all, as this cut, at this stride; else
+  // the clip read once more.
+  RegionFrames read;
+  const bool kept = analysed && analysed->Holds(cut) && analysed->Frames().pictures.size() >= 6;
+  if (!kept) read = ReadRegionFrames(ws, *ws.m_pMedia, cut);
+  const RegionFrames& frames = kept ? analysed->Frames() : read;
   if (frames.pictures.size() < 6) return {};
   // The background comes from frames about a thirtieth of a second away, where a ball in
   // flight has moved on by more than its size.
@@ -189,7 +228,6 @@ FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region) {
     route.nodes.push_back({int32_t(route.nodes.size()), float(f.index + 1), f.spot.x, f.spot.y});
     route.strengths.push_back(f.spot.strength);
   }
-  const std::vector<CandidateRecord>& path = route.nodes;
   return route;
 }
 

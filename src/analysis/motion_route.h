@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "detect/motion_follow.h"
 #include "workspace/workspace.h"
 
 // The ball followed through the open clip's presented frames by its motion: the nodes (the
@@ -12,9 +13,40 @@ struct FollowedRoute {
   std::vector<CandidateRecord> nodes;
   std::vector<float> strengths;
 };
-// Looked for in region; no nodes when no path was found or the clip could not be read. Leaves
-// the video past its end.
-FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region);
+// What of each frame is cut out to follow the ball in a search region: the region with a
+// margin, in frame pixels.
+struct RegionCut {
+  int x0 = 0, y0 = 0, w = 0, h = 0;
+  SpotArea area;     // the region itself
+  float scale = 1;   // the frame's width against 1280 pixels
+};
+RegionCut CutFor(const Workspace& ws, const PositionRect& region);
+
+// The cuts of a pass's frames, gathered as the pass captures them, within a bound in bytes.
+class RegionCollector {
+ public:
+  // A new pass over the open clip begins.
+  void Restart(const Workspace& ws, const RegionCut& cut);
+  // The next frame's picture; false (and nothing kept from then on) past the bound, or for a
+  // picture not of the clip's size.
+  bool Add(const ImageBuffer& picture);
+  // Every frame of the pass was kept, cut as cut is.
+  bool Holds(const RegionCut& cut) const {
+    return !overflowed_ && cut.x0 == cut_.x0 && cut.y0 == cut_.y0 && cut.w == cut_.w && cut.h == cut_.h;
+  }
+  const RegionFrames& Frames() const { return frames_; }
+
+ private:
+  RegionCut cut_;
+  int width_ = 0, height_ = 0;
+  bool overflowed_ = false;
+  RegionFrames frames_;
+};
+
+// Looked for in region, in the frames the analysis pass gathered (when it gathered them all),
+// else in the clip read again (leaving the video past its end). No nodes when no path was
+// found or the clip could not be read.
+FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region, const RegionCollector* analysed = nullptr);
 // The followed path is to replace the run's route: there is none, or the path follows the same
 // ball through two frames or more beyond it (or the run's flight is doubtful).
 bool PreferFollowedRoute(const Workspace& ws, const FollowedRoute& route, bool doubtful);

@@ -54,6 +54,7 @@ bool PassLoop(Workspace& ws, const RunControl& control, void (*step)(Workspace&)
     show();
     step(ws);
     if (keeping) KeepAroundCandidates(ws, *keeping);
+    if (keeping && control.analysisStep) control.analysisStep(ws);
     ws.ui->RepaintWindow();
     ws.UpdateData(true);
     RenderSlot(ws, FindSlot(ws, ws.m_strPrimary), ws.m_nScale);

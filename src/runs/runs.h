@@ -36,6 +36,8 @@ struct RunControl {
   // Each frame of a pass, beside the front end's own progress; abort true ends the pass as Esc does.
   std::function<void(const PassProgress&)> progress;
   std::function<bool()> abort;
+  // After each step of the analysis pass, with the frame it captured in "Current Frame".
+  std::function<void(Workspace&)> analysisStep;
 };
 
 // "&Automatic" / "&Finished" (button 4, Enter): what happens depends on the caption.
