@@ -36,16 +36,28 @@ Change ChangeOf(const RegionFrames& frames, size_t t, int gap) {
   if (others.size() < 2) return {};
   const uint8_t* now = p[t].bytes.data();
   const size_t pixels = size_t(p[t].m_nWidth) * size_t(p[t].m_nHeight), n = others.size();
+  // The change of each byte first, in one flat loop the compiler can widen: with four
+  // neighbours the median is half of their sum less the lowest and the highest.
+  std::vector<float> res(3 * pixels);
+  if (n == 4) {
+    const uint8_t *a = others[0], *b = others[1], *c = others[2], *d = others[3];
+    for (size_t i = 0; i < 3 * pixels; ++i) {
+      const int low = std::min(std::min(a[i], b[i]), std::min(c[i], d[i]));
+      const int high = std::max(std::max(a[i], b[i]), std::max(c[i], d[i]));
+      res[i] = float(now[i]) - 0.5f * float(a[i] + b[i] + c[i] + d[i] - low - high);
+    }
+  } else {
+    for (size_t i = 0; i < 3 * pixels; ++i) {
+      int v[4];
+      for (size_t k = 0; k < n; ++k) v[k] = others[k][i];
+      res[i] = float(now[i]) - Median(v, n);
+    }
+  }
   Change change{std::vector<float>(pixels), std::vector<float>(pixels)};
   for (size_t i = 0; i < pixels; ++i) {
-    float res[3];
-    for (size_t c = 0; c < 3; ++c) {
-      int v[4];
-      for (size_t k = 0; k < n; ++k) v[k] = others[k][3 * i + c];
-      res[c] = float(now[3 * i + c]) - Median(v, n);
-    }
-    change.grey[i] = (res[0] + res[1] + res[2]) / 3.0f;
-    change.colour[i] = std::fabs(res[0] - res[2]) + std::fabs(res[1] - res[2]);
+    const float r = res[3 * i], g = res[3 * i + 1], b = res[3 * i + 2];
+    change.grey[i] = (r + g + b) / 3.0f;
+    change.colour[i] = std::fabs(r - b) + std::fabs(g - b);
   }
   return change;
 }
