@@ -308,7 +308,8 @@ std::vector<FollowedSpot> FollowSpots(const std::vector<std::vector<MovingSpot>>
     }
   }
   // A ball that stops well short of its steps in the later half of the path has come to rest
-  // in the glove, and moves with the glove from then on: the path ends at the catch.
+  // in the glove, and moves with the glove from then on: the path ends at the catch. (In flight
+  // the ball's steps shrink by a few percent a frame as it flies away.)
   for (size_t i = std::max<size_t>(4, best.size() / 2); i < best.size(); ++i) {
     const auto step = [&](size_t k) {
       return std::hypot(best[k].x - best[k - 1].x, best[k].y - best[k - 1].y) /
@@ -316,7 +317,7 @@ std::vector<FollowedSpot> FollowSpots(const std::vector<std::vector<MovingSpot>>
     };
     float before[3] = {step(i - 1), step(i - 2), step(i - 3)};
     std::sort(before, before + 3);
-    if (before[1] > 2.0f && step(i) < 0.6f * before[1]) {
+    if (before[1] > 2.0f && step(i) < 0.7f * before[1]) {
       best.resize(i + 1);
       break;
     }
