@@ -177,7 +177,8 @@ bool PlateFromPath(const Workspace& ws, const FollowedRoute& route, FlightTiming
     if (!(flight > 0)) return false;
     const double speed = (Z_END - Z_START) / flight;
     plate.seconds = tLast + 0.5 * frame - kGloveBehindPlate / speed;
-    plate.earliest = tLast;
+    // The last node may also be the ball the glove has just met and carries on.
+    plate.earliest = tLast - 0.5 * frame - kGloveFarthest / speed;
     plate.latest = tLast + std::max(2 * frame, 0.25 * flight);
     plate.caught = false;
     plate.unbounded = true;
