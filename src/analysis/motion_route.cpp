@@ -18,9 +18,8 @@
 namespace {
 
 // The cut-out pictures are held for one analysis: a clip of more presented frames, or of more
-// bytes of them, than these is not followed so.
+// bytes of them than FollowedFramesBound, is not followed so.
 constexpr size_t kMostPictures = 2000;
-constexpr size_t kMostBytes = size_t(512) << 20;
 
 bool Capture(MediaSource& clip, ImageBuffer& picture) {
   if (clip.CurrentPicture(picture)) return true;
@@ -30,9 +29,24 @@ bool Capture(MediaSource& clip, ImageBuffer& picture) {
 
 }  // namespace
 
+// Frames wider than 2560 pixels are followed at half their size, in 2 x 2 blocks (a ball there
+// is 20 pixels across and more).
+int BlockSide(int width) { return width > 2560 ? 2 : 1; }
+
+size_t FollowedFramesBound(long long framePixels) {
+  // 256 MB holds some 140 presented frames of a 1920 x 1080 clip's default search region,
+  // over four seconds at 30 frames a second; smaller frames get as many frames (and 3840 x 2160
+  // ones, followed at half their size).
+  long long pixels = std::max(framePixels, 0LL);
+  if (pixels > 2560LL * 1440) pixels /= 4;
+  const double share = double(pixels) / (1920.0 * 1080.0);
+  return size_t(double(size_t(256) << 20) * std::clamp(share, 1.0 / 16, 1.0));
+}
+
 RegionCut CutFor(const Workspace& ws, const PositionRect& region) {
   RegionCut cut;
-  const int W = ws.m_nWidth, H = ws.m_nHeight;
+  cut.block = BlockSide(ws.m_nWidth);
+  const int W = ws.m_nWidth / cut.block, H = ws.m_nHeight / cut.block;
   if (W < 32 || H < 32) return cut;
   cut.scale = float(W) / 1280.0f;
   const PixelRegion r = RegionPixels(region, W, H);
@@ -50,14 +64,30 @@ RegionCut CutFor(const Workspace& ws, const PositionRect& region) {
 
 bool RegionCollector::Add(const ImageBuffer& picture) {
   if (overflowed_ || cut_.w <= 0 || cut_.h <= 0 || picture.m_nWidth != width_ || picture.m_nHeight != height_ ||
+      cut_.block * (cut_.x0 + cut_.w) > width_ || cut_.block * (cut_.y0 + cut_.h) > height_ ||
       picture.bytes.size() != size_t(width_) * size_t(height_) * 3)
     return overflowed_ = true, false;
   const size_t bytesEach = size_t(cut_.w) * size_t(cut_.h) * 3;
-  if (frames_.pictures.size() >= kMostPictures || (frames_.pictures.size() + 1) * bytesEach > kMostBytes)
+  if (frames_.pictures.size() >= kMostPictures ||
+      (frames_.pictures.size() + 1) * bytesEach > FollowedFramesBound((long long)width_ * height_))
     return overflowed_ = true, false;
   ImageBuffer part(cut_.w, cut_.h);
-  for (int y = 0; y < cut_.h; ++y)
-    std::copy_n(picture.Pixel(cut_.x0, cut_.y0 + y), 3 * size_t(cut_.w), part.Pixel(0, y));
+  const int k = cut_.block;
+  if (k == 1) {
+    for (int y = 0; y < cut_.h; ++y)
+      std::copy_n(picture.Pixel(cut_.x0, cut_.y0 + y), 3 * size_t(cut_.w), part.Pixel(0, y));
+  } else {
+    // Blocks of 2 x 2: the mean of two pixels of two rows, rounded.
+    for (int y = 0; y < cut_.h; ++y) {
+      const uint8_t* a = picture.Pixel(2 * cut_.x0, 2 * (cut_.y0 + y));
+      const uint8_t* b = a + 3 * size_t(width_);
+      uint8_t* out = part.Pixel(0, y);
+      for (size_t i = 0; i < 3 * size_t(cut_.w); ++i) {
+        const size_t x = i / 3 * 6 + i % 3;
+        out[i] = uint8_t((a[x] + a[x + 3] + b[x] + b[x + 3] + 2) >> 2);
+      }
+    }
+  }
   frames_.pictures.push_back(std::move(part));
   return true;
 }
@@ -225,8 +255,9 @@ FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region, cons
     darker[t] = std::move(found.darker);
   }
   FollowedRoute route;
-  for (const FollowedSpot& f : FollowSpots(spots, scale, ws.m_nWidth, darker)) {
-    route.nodes.push_back({int32_t(route.nodes.size()), float(f.index + 1), f.spot.x, f.spot.y});
+  const float k = float(cut.block);
+  for (const FollowedSpot& f : FollowSpots(spots, scale, ws.m_nWidth / cut.block, darker)) {
+    route.nodes.push_back({int32_t(route.nodes.size()), float(f.index + 1), k * f.spot.x, k * f.spot.y});
     route.strengths.push_back(f.spot.strength);
   }
   return route;

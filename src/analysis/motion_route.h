@@ -13,12 +13,17 @@ struct FollowedRoute {
   std::vector<CandidateRecord> nodes;
   std::vector<float> strengths;
 };
+// The bytes of cut-out frames one analysis holds at most to follow the ball, for frames of that
+// many pixels (the batch counts them in each job's memory).
+size_t FollowedFramesBound(long long framePixels);
+
 // What of each frame is cut out to follow the ball in a search region: the region with a
-// margin, in frame pixels.
+// margin, in pixels of the frame taken in blocks of block x block of its pixels.
 struct RegionCut {
   int x0 = 0, y0 = 0, w = 0, h = 0;
   SpotArea area;     // the region itself
-  float scale = 1;   // the frame's width against 1280 pixels
+  float scale = 1;   // the blocks across the frame against 1280
+  int block = 1;
 };
 RegionCut CutFor(const Workspace& ws, const PositionRect& region);
 
@@ -32,7 +37,8 @@ class RegionCollector {
   bool Add(const ImageBuffer& picture);
   // Every frame of the pass was kept, cut as cut is.
   bool Holds(const RegionCut& cut) const {
-    return !overflowed_ && cut.x0 == cut_.x0 && cut.y0 == cut_.y0 && cut.w == cut_.w && cut.h == cut_.h;
+    return !overflowed_ && cut.x0 == cut_.x0 && cut.y0 == cut_.y0 && cut.w == cut_.w && cut.h == cut_.h &&
+           cut.block == cut_.block;
   }
   const RegionFrames& Frames() const { return frames_; }
 
