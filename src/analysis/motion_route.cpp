@@ -233,7 +233,9 @@ bool PlateFromPath(const Workspace& ws, const FollowedRoute& route, FlightTiming
 }  // namespace
 
 FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region, const RegionCollector* analysed) {
-  if (!ws.m_bVideoOpen || !ws.m_pMedia) return {};
+  // The background of a frame's neighbours stands still only for a still camera: a clip the
+  // user stabilises is not followed so.
+  if (!ws.m_bVideoOpen || !ws.m_pMedia || ws.m_bStabilize) return {};
   const RegionCut cut = CutFor(ws, region);
   if (cut.w <= 0 || cut.h <= 0) return {};
   const float scale = cut.scale;
