@@ -92,6 +92,9 @@ struct AnalysisReport {
 AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const AnalysisOptions& options,
                             const AnalysisCallbacks& callbacks = {});
 
+// "the ball was followed by its motion, ...", in one line, where its route stands; else "".
+std::string FollowedNote(const Workspace& ws);
+
 // Fills the report's figures from the workspace after a run (the speeds, the warnings, the
 // settings, the flight time): the window's amend and hand runs end with a report too.
 void ReadReport(const Workspace& ws, AnalysisReport& report);

@@ -330,3 +330,8 @@ void RemakeResults(Workspace& ws) {
   ws.m_bFineTune = false;
   ws.UpdateData(false);
 }
+
+std::string FollowedNote(const Workspace& ws) {
+  if (!ws.m_bFollowedByMotion || ws.tables.vtr3DCoordinate.empty()) return "";
+  return "the ball was followed by its motion, where the white test's route missed it or much of its flight";
+}

@@ -51,6 +51,7 @@ struct ClipAnalysis {
   bool outOfMemory = false;  // code 1: an allocation failed
   bool timingUnusable = false;  // code 3: a route, but the clip's clock times nothing
   std::string fitted;  // what the fit did, in one line ("" when it did not run)
+  std::string followed;  // that the ball was followed by its motion ("" when not)
 };
 
 // What an analysis that ran out of memory came to: code 1, "out of memory".

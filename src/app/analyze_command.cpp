@@ -190,6 +190,7 @@ ClipAnalysis AnalyzeInto(OutputFolder& folder, Workspace& ws, HeadlessFrontend& 
   const AnalysisReport report = AnalyzeVideo(ws, options.video, analysis, callbacks);
   clip.run = report.run;
   clip.fitted = report.fit.Line();
+  clip.followed = FollowedNote(ws);
   clip.frames = clip.run.frames;
   if (clip.run.outcome == RunOutcome::CouldNotOpen) {
     clip.error = "cannot open the video " + options.video + ": " + clip.run.error;
@@ -339,6 +340,7 @@ int Analyze(Workspace& ws, HeadlessFrontend& ui, const AnalyzeOptions& options) 
   const ClipAnalysis clip = AnalyzeClip(ws, ui, options, progress);
   if (!options.quiet) line.Finish(clip.frames);
   if (!clip.fitted.empty()) std::cerr << "zelvaro: " << clip.fitted << '\n';
+  if (!clip.followed.empty()) std::cerr << "zelvaro: " << clip.followed << '\n';
   if (clip.code == 1) {
     std::cerr << "zelvaro: " << clip.error << '\n';
     return 1;

@@ -58,6 +58,10 @@ class BatchProgress {
       Clear();
       std::fprintf(err_, "%s: %s\n", clip.c_str(), analysis.fitted.c_str());
     }
+    if (!analysis.followed.empty()) {
+      Clear();
+      std::fprintf(err_, "%s: %s\n", clip.c_str(), analysis.followed.c_str());
+    }
     if (live_) {
       Draw();
       return;

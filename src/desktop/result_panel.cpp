@@ -146,6 +146,10 @@ ResultTexts ResultTextsOf(const Workspace& ws, RunOutcome outcome, int clipFrame
     if (fit.changed && !fit.firstKept) line += "; these settings are this clip's alone";
     texts.facts.push_back(line + ".");
   }
+  if (std::string followed = FollowedNote(ws); !followed.empty()) {
+    followed[0] = char(std::toupper(static_cast<unsigned char>(followed[0])));
+    texts.facts.push_back(followed + ".");
+  }
   const std::vector<std::string> users = ChangedSettings(ws, SettingsOf::User);
   if (!users.empty()) texts.facts.push_back("Settings that differ from the defaults: " + Joined(users) + " (yours, kept for the next clip)");
   return texts;

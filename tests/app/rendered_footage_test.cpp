@@ -125,8 +125,12 @@ TEST(RenderedFootage, TheBullpenViewIsFollowedByTheBallsMotionThroughItsFlight) 
     ++looked;
     TempDir dir;
     QJsonObject summary;
-    ASSERT_EQ(AnalyseRendered(clip, dir, &summary), 0) << clip.name;
+    ::testing::internal::CaptureStderr();
+    const int code = AnalyseRendered(clip, dir, &summary);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    ASSERT_EQ(code, 0) << clip.name;
     EXPECT_EQ(summary["route"].toString(), "followed by the ball's motion") << clip.name;
+    EXPECT_NE(said.find("zelvaro: the ball was followed by its motion"), std::string::npos) << said;
     const QJsonObject truth = ReadJson(clip.truth);
     for (const char* end : {"release", "plate"}) {
       const double truthSpeed = truth[end].toObject()["speed_mps"].toDouble();

@@ -102,6 +102,28 @@ TEST(ResultTexts, AFlightTheClipsClockCannotTimeShowsNoSpeed) {
   for (const std::string& fact : texts.facts) EXPECT_EQ(fact.find("Flight time"), std::string::npos) << fact;
 }
 
+// A route followed by the ball's motion says so among the facts, as analyze says it on stderr;
+// the white test's route says nothing of it.
+TEST(ResultTexts, ARouteFollowedByTheBallsMotionSaysSo) {
+  auto ws = std::make_unique<Workspace>();
+  ws->m_fFrameRate = 29.97f;
+  for (int frame = 20; frame <= 33; ++frame) {
+    ws->tables.vtrNodeInformation.push_back({frame - 20, float(frame), 100.0f + 10 * (frame - 20), 120.0f});
+    ws->tables.vtrSplineCoordinate.push_back({100.0f + 10 * (frame - 20), 120.0f, float(frame)});
+  }
+  ws->tables.vtr3DCoordinate.push_back({1.5f, 1.8f, 0.0f, 0});
+  ws->tables.vtr3DCoordinate.push_back({1.0f, 1.0f, 18.0f, 430});
+  const auto says = [&] {
+    const ResultTexts texts = ResultTextsOf(*ws, RunOutcome::Reconstructed, 40);
+    for (const std::string& fact : texts.facts)
+      if (fact.rfind("The ball was followed by its motion", 0) == 0) return true;
+    return false;
+  };
+  EXPECT_FALSE(says());
+  ws->m_bFollowedByMotion = true;
+  EXPECT_TRUE(says());
+}
+
 // The first sentence of a chain of boxes: the most particular cause wins, whatever its place.
 TEST(PlainSentence, NamesTheMostParticularCauseOfAChain) {
   const std::string failed = "Failed Command!\r\n\r\nHResult:\t\t0xA0FF0002\r\nDetail:\t\t";
