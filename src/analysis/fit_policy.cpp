@@ -60,6 +60,8 @@ RunResult FollowWhereItFindsMore(Workspace& ws, const PositionRect& region, cons
                                  RunResult result) {
   if (result.outcome != RunOutcome::NoRoute && result.outcome != RunOutcome::Reconstructed) return result;
   const bool doubtful = result.outcome == RunOutcome::Reconstructed && FlightDoubts(ws, result.frames) > 0;
+  // A clip longer than the follower holds is not followed (read again, it would be as long).
+  if (analysed.Overflowed()) return result;
   // The pass's frames stand for the clip's when they are every frame the pass went through.
   const bool whole = analysed.Frames().pictures.size() == size_t(std::max(result.frames, 0));
   const FollowedRoute followed = FollowBallByMotion(ws, region, whole ? &analysed : nullptr);

@@ -41,6 +41,8 @@ class RegionCollector {
            cut.block == cut_.block;
   }
   const RegionFrames& Frames() const { return frames_; }
+  // A frame was left out for the bound: the pass had more than the follower holds.
+  bool Overflowed() const { return overflowed_; }
 
  private:
   RegionCut cut_;
