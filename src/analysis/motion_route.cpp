@@ -141,32 +141,13 @@ constexpr double kGloveBehindPlate = 0.3, kGloveNearest = 0.15, kGloveFarthest =
 bool PredictLast(const std::vector<CandidateRecord>& path, float* x, float* y) {
   const size_t n = std::min<size_t>(6, path.size() - 1);
   if (n < 3) return false;
-  const size_t from = path.size() - 1 - n;
-  const int degree = n >= 5 ? 2 : 1;
-  const double t0 = path[from].Frame, at = path.back().Frame - t0;
-  for (int axis = 0; axis < 2; ++axis) {
-    double m[3][4] = {};
-    for (size_t k = from; k < path.size() - 1; ++k) {
-      const double t = path[k].Frame - t0, v = axis == 0 ? path[k].X : path[k].Y;
-      const double pw[3] = {1, t, t * t};
-      for (int a = 0; a <= degree; ++a) {
-        for (int b = 0; b <= degree; ++b) m[a][b] += pw[a] * pw[b];
-        m[a][3] += pw[a] * v;
-      }
-    }
-    const int size = degree + 1;
-    for (int c = 0; c < size; ++c) {
-      if (std::fabs(m[c][c]) < 1e-12) return false;
-      for (int r = 0; r < size; ++r) {
-        if (r == c) continue;
-        const double f = m[r][c] / m[c][c];
-        for (int k = c; k < 4; ++k) m[r][k] -= f * m[c][k];
-      }
-    }
-    double v = 0, pw = 1;
-    for (int a = 0; a < size; ++a, pw *= at) v += m[a][3] / m[a][a] * pw;
-    (axis == 0 ? *x : *y) = float(v);
+  double t[6], vx[6], vy[6];
+  for (size_t k = 0; k < n; ++k) {
+    const CandidateRecord& node = path[path.size() - 1 - n + k];
+    t[k] = node.Frame, vx[k] = node.X, vy[k] = node.Y;
   }
+  *x = float(PredictAlong(t, vx, n, path.back().Frame));
+  *y = float(PredictAlong(t, vy, n, path.back().Frame));
   return true;
 }
 
@@ -311,13 +292,8 @@ void UseFollowedRoute(Workspace& ws, const FollowedRoute& route) {
     FillTables(ws.tables, path);
     ws.m_flightTiming.nodes = int(path.size());
     ws.m_flightTiming.lastNode = path.back().Frame;
-    CmdMakeSpline(ws);
   }
-  CmdGet3D(ws);
-  CmdResultPicture(ws);
-  DisplayAsPrimary(ws, "Result Picture");
-  ws.m_bFineTune = false;
-  ws.UpdateData(false);
+  RemakeResults(ws);
 }
 
 void RemakeResults(Workspace& ws) {

@@ -131,40 +131,16 @@ struct Point {
   bool darker = false;
 };
 
-// Least squares of value against index, a line or (with five points or more) a parabola,
-// over the last six points, at index p.
+// Where the last six points of the path put value at index p.
 float Predict(const std::vector<Point>& path, int p, float Point::*value) {
   const size_t n = std::min<size_t>(6, path.size());
-  const size_t from = path.size() - n;
-  const double mid = path[from].index;
-  const int degree = n >= 5 ? 2 : 1;
-  // Normal equations for powers of (index - mid).
-  double m[3][4] = {};
-  for (size_t k = from; k < path.size(); ++k) {
-    const double t = path[k].index - mid, v = path[k].*value;
-    const double pw[3] = {1, t, t * t};
-    for (int a = 0; a <= degree; ++a) {
-      for (int b = 0; b <= degree; ++b) m[a][b] += pw[a] * pw[b];
-      m[a][3] += pw[a] * v;
-    }
+  double t[6], v[6];
+  for (size_t k = 0; k < n; ++k) {
+    const Point& q = path[path.size() - n + k];
+    t[k] = q.index;
+    v[k] = q.*value;
   }
-  const int size = degree + 1;
-  for (int c = 0; c < size; ++c) {
-    int pivot = c;
-    for (int r = c + 1; r < size; ++r)
-      if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
-    std::swap(m[c], m[pivot]);
-    if (std::fabs(m[c][c]) < 1e-12) return path.back().*value;
-    for (int r = 0; r < size; ++r) {
-      if (r == c) continue;
-      const double f = m[r][c] / m[c][c];
-      for (int k = c; k < 4; ++k) m[r][k] -= f * m[c][k];
-    }
-  }
-  const double t = p - mid;
-  double v = 0, pw = 1;
-  for (int a = 0; a < size; ++a, pw *= t) v += m[a][3] / m[a][a] * pw;
-  return float(v);
+  return float(PredictAlong(t, v, n, p));
 }
 
 // The path grown picture by picture in one direction (+1 later, -1 earlier): the spot nearest
@@ -255,6 +231,38 @@ std::vector<MovingSpot> SpotsOf(const std::vector<float>& score, const RegionFra
 }
 
 }  // namespace
+
+double PredictAlong(const double* t, const double* v, size_t n, double at) {
+  if (n == 0) return 0;
+  const int degree = n >= 5 ? 2 : 1;
+  // Normal equations for powers of (t - t[0]), solved with partial pivoting.
+  double m[3][4] = {};
+  for (size_t k = 0; k < n; ++k) {
+    const double d = t[k] - t[0];
+    const double pw[3] = {1, d, d * d};
+    for (int a = 0; a <= degree; ++a) {
+      for (int b = 0; b <= degree; ++b) m[a][b] += pw[a] * pw[b];
+      m[a][3] += pw[a] * v[k];
+    }
+  }
+  const int size = degree + 1;
+  for (int c = 0; c < size; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < size; ++r)
+      if (std::fabs(m[r][c]) > std::fabs(m[pivot][c])) pivot = r;
+    std::swap(m[c], m[pivot]);
+    if (std::fabs(m[c][c]) < 1e-12) return v[n - 1];
+    for (int r = 0; r < size; ++r) {
+      if (r == c) continue;
+      const double f = m[r][c] / m[c][c];
+      for (int k = c; k < 4; ++k) m[r][k] -= f * m[c][k];
+    }
+  }
+  const double d = at - t[0];
+  double value = 0, pw = 1;
+  for (int a = 0; a < size; ++a, pw *= d) value += m[a][3] / m[a][a] * pw;
+  return value;
+}
 
 MovingSpots FindMovingSpots(const RegionFrames& frames, size_t t, int gap, float scale, const SpotArea& area) {
   if (t >= frames.pictures.size() || gap < 1) return {};

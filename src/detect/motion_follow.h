@@ -37,6 +37,10 @@ struct MovingSpots {
 };
 MovingSpots FindMovingSpots(const RegionFrames& frames, size_t t, int gap, float scale, const SpotArea& area);
 
+// The least-squares line through the n points (t, v), or with five points and more the parabola,
+// at `at`; the last value where the points fix neither.
+double PredictAlong(const double* t, const double* v, size_t n, double at);
+
 struct FollowedSpot {
   int index = 0;  // the picture's
   MovingSpot spot;

@@ -83,9 +83,8 @@ TEST(ResultTexts, NameTheSettingsThatDifferFromTheDefaults) {
   EXPECT_EQ(none.facts.back().rfind("Settings that differ from the defaults: Intensity Threshold", 0), 0u);
 }
 
-// A flight the clip's clock cannot time (here 234 ms backwards, as two joined camera segments
-// give) shows no speed and no flight time in the panel, as analyze writes none: it says why.
-TEST(ResultTexts, AFlightTheClipsClockCannotTimeShowsNoSpeed) {
+// A flight of fourteen nodes at 29.97 frames a second whose 3D table ends at lastMs.
+std::unique_ptr<Workspace> FourteenNodeFlight(int lastMs) {
   auto ws = std::make_unique<Workspace>();
   ws->m_fFrameRate = 29.97f;
   for (int frame = 20; frame <= 33; ++frame) {
@@ -93,7 +92,14 @@ TEST(ResultTexts, AFlightTheClipsClockCannotTimeShowsNoSpeed) {
     ws->tables.vtrSplineCoordinate.push_back({100.0f + 10 * (frame - 20), 120.0f, float(frame)});
   }
   ws->tables.vtr3DCoordinate.push_back({1.5f, 1.8f, 0.0f, 0});
-  ws->tables.vtr3DCoordinate.push_back({1.0f, 1.0f, 18.0f, -234});
+  ws->tables.vtr3DCoordinate.push_back({1.0f, 1.0f, 18.0f, lastMs});
+  return ws;
+}
+
+// A flight the clip's clock cannot time (here 234 ms backwards, as two joined camera segments
+// give) shows no speed and no flight time in the panel, as analyze writes none: it says why.
+TEST(ResultTexts, AFlightTheClipsClockCannotTimeShowsNoSpeed) {
+  const auto ws = FourteenNodeFlight(-234);
   const ResultTexts texts = ResultTextsOf(*ws, RunOutcome::Reconstructed, 40);
   EXPECT_TRUE(texts.found);
   EXPECT_EQ(texts.headline, "The clip's clock cannot time this flight: no speed can be told from it.");
@@ -105,14 +111,7 @@ TEST(ResultTexts, AFlightTheClipsClockCannotTimeShowsNoSpeed) {
 // A route followed by the ball's motion says so among the facts, as analyze says it on stderr;
 // the white test's route says nothing of it.
 TEST(ResultTexts, ARouteFollowedByTheBallsMotionSaysSo) {
-  auto ws = std::make_unique<Workspace>();
-  ws->m_fFrameRate = 29.97f;
-  for (int frame = 20; frame <= 33; ++frame) {
-    ws->tables.vtrNodeInformation.push_back({frame - 20, float(frame), 100.0f + 10 * (frame - 20), 120.0f});
-    ws->tables.vtrSplineCoordinate.push_back({100.0f + 10 * (frame - 20), 120.0f, float(frame)});
-  }
-  ws->tables.vtr3DCoordinate.push_back({1.5f, 1.8f, 0.0f, 0});
-  ws->tables.vtr3DCoordinate.push_back({1.0f, 1.0f, 18.0f, 430});
+  const auto ws = FourteenNodeFlight(430);
   const auto says = [&] {
     const ResultTexts texts = ResultTextsOf(*ws, RunOutcome::Reconstructed, 40);
     for (const std::string& fact : texts.facts)

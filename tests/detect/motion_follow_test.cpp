@@ -37,12 +37,12 @@ ImageBuffer Scene(const Ball* ball, double armX) {
 }
 
 // The ball's flight away from the camera, as a phone behind the pitcher films it: it slows
-// down in the picture to half its speed and shrinks from 9 to 3 pixels, starting over the
-// stands. From frame `rest` of the flight on it stands where it was.
+// down in the picture from 7 to under 4 pixels a frame and shrinks from 9 to 3 pixels, starting
+// over the stands. From frame `rest` of the flight on it stands where it was.
 Ball FlightAt(int frame, int rest) {
   const int t = std::min(frame, rest);
   const double depth = 1.0 + 0.15 * t;
-  return {150.0 + 30.0 / depth + 1.0 * t, 40.0 + 120.0 / depth, 9.0 / depth};
+  return {150.0 + 1.0 * t, 160.0 - 7.0 * t + 0.13 * t * t, 9.0 / depth};
 }
 
 RegionFrames Frames(int count, int first, int rest) {
