@@ -82,10 +82,8 @@ bool RegionCollector::Add(const ImageBuffer& picture) {
       const uint8_t* a = picture.Pixel(2 * cut_.x0, 2 * (cut_.y0 + y));
       const uint8_t* b = a + 3 * size_t(width_);
       uint8_t* out = part.Pixel(0, y);
-      for (size_t i = 0; i < 3 * size_t(cut_.w); ++i) {
-        const size_t x = i / 3 * 6 + i % 3;
-        out[i] = uint8_t((a[x] + a[x + 3] + b[x] + b[x + 3] + 2) >> 2);
-      }
+      for (int x = 0; x < cut_.w; ++x, a += 6, b += 6, out += 3)
+        for (int c = 0; c < 3; ++c) out[c] = uint8_t((a[c] + a[c + 3] + b[c] + b[c + 3] + 2) >> 2);
     }
   }
   frames_.pictures.push_back(std::move(part));
