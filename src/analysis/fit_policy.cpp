@@ -56,14 +56,13 @@ int FramesCovered(const RunResult& run, const Workspace& ws) {
 // The route followed by the ball's motion stands when it has more nodes on the same ball than
 // the run's (or the run's flight is doubtful, or it has none) and its pitch is one a pitcher
 // throws; else the run's is made again as it was.
-RunResult FollowWhereItFindsMore(Workspace& ws, const PositionRect& region, const RegionCollector& analysed,
+RunResult FollowWhereItFindsMore(Workspace& ws, const PositionRect& region, SpotCollector& analysed,
                                  RunResult result) {
   if (result.outcome != RunOutcome::NoRoute && result.outcome != RunOutcome::Reconstructed) return result;
   const bool doubtful = result.outcome == RunOutcome::Reconstructed && FlightDoubts(ws, result.frames) > 0;
-  // A clip longer than the follower holds is not followed (read again, it would be as long).
-  if (analysed.Overflowed()) return result;
-  // The pass's frames stand for the clip's when they are every frame the pass went through.
-  const bool whole = analysed.Frames().pictures.size() == size_t(std::max(result.frames, 0));
+  analysed.Finish();
+  // The pass's spots stand for the clip's when they are every frame the pass went through.
+  const bool whole = analysed.Spots().size() == size_t(std::max(result.frames, 0));
   const FollowedRoute followed = FollowBallByMotion(ws, region, whole ? &analysed : nullptr);
   if (!PreferFollowedRoute(ws, followed, doubtful)) return result;
   const TrackingTables before = ws.tables;
@@ -110,14 +109,14 @@ AnalysisReport AnalyzeVideo(Workspace& ws, const std::string& video, const Analy
   control.endRun = false;
   control.progress = callbacks.progress;
   control.abort = callbacks.abort;
-  // The analysis pass's frames, cut for the follower as it captures them: the clip need not
-  // be read again for it.
-  RegionCollector analysed;
+  // The analysis pass's frames, cut for the follower and their spots found as it captures
+  // them: the clip need not be read again for it.
+  SpotCollector analysed;
   bool passBegins = true;
   if (options.fit.when != FitWhen::Never)
     control.analysisStep = [&](Workspace& w) {
       if (!w.m_pCurrentFrame) return;
-      if (passBegins) analysed.Restart(w, CutFor(w, region));
+      if (passBegins) analysed.Restart(w, CutFor(w, region), FollowGap(w));
       passBegins = false;
       analysed.Add(*w.m_pCurrentFrame);
     };

@@ -1,8 +1,10 @@
 // The route followed by the ball's motion, where the white test's route falls short of it: the
-// open clip's presented frames read once more, the search region cut out of each, the spots
-// followed along one smooth path, and that path made the nodes as a hand-made route is.
+// search region cut out of each presented frame as the analysis pass captures it, its spots
+// found once the frames after it are there, the spots followed along one smooth path, and that
+// path made the nodes as a hand-made route is.
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "analysis/motion_route.h"
 
@@ -17,10 +19,6 @@
 
 namespace {
 
-// The cut-out pictures are held for one analysis: a clip of more presented frames, or of more
-// bytes of them than FollowedFramesBound, is not followed so.
-constexpr size_t kMostPictures = 2000;
-
 bool Capture(MediaSource& clip, ImageBuffer& picture) {
   if (clip.CurrentPicture(picture)) return true;
   const std::vector<uint8_t> dib = clip.CurrentImage();
@@ -33,14 +31,10 @@ bool Capture(MediaSource& clip, ImageBuffer& picture) {
 // is 20 pixels across and more).
 int BlockSide(int width) { return width > 2560 ? 2 : 1; }
 
-size_t FollowedFramesBound(long long framePixels) {
-  // 256 MB holds some 140 presented frames of a 1920 x 1080 clip's default search region,
-  // over four seconds at 30 frames a second; smaller frames get as many frames (and 3840 x 2160
-  // ones, followed at half their size).
-  long long pixels = std::max(framePixels, 0LL);
-  if (pixels > 2560LL * 1440) pixels /= 4;
-  const double share = double(pixels) / (1920.0 * 1080.0);
-  return size_t(double(size_t(256) << 20) * std::clamp(share, 1.0 / 16, 1.0));
+int FollowGap(const Workspace& ws) {
+  // Frames about a thirtieth of a second away, where a ball in flight has moved on by more than
+  // its size.
+  return std::max(1, int(std::lround(double(StrideForRate(ws.m_fFrameRate)) / ClipClock(ws).Stride())));
 }
 
 RegionCut CutFor(const Workspace& ws, const PositionRect& region) {
@@ -62,18 +56,15 @@ RegionCut CutFor(const Workspace& ws, const PositionRect& region) {
   return cut;
 }
 
-bool RegionCollector::Add(const ImageBuffer& picture) {
-  if (overflowed_ || cut_.w <= 0 || cut_.h <= 0 || picture.m_nWidth != width_ || picture.m_nHeight != height_ ||
+SpotCollector::~SpotCollector() { Stop(); }
+
+bool SpotCollector::Add(const ImageBuffer& picture) {
+  if (broken_ || cut_.w <= 0 || cut_.h <= 0 || picture.m_nWidth != width_ || picture.m_nHeight != height_ ||
       cut_.block * (cut_.x0 + cut_.w) > width_ || cut_.block * (cut_.y0 + cut_.h) > height_ ||
       picture.bytes.size() != size_t(width_) * size_t(height_) * 3)
-    return overflowed_ = true, false;
-  const size_t bytesEach = size_t(cut_.w) * size_t(cut_.h) * 3;
-  if (frames_.pictures.size() >= kMostPictures ||
-      (frames_.pictures.size() + 1) * bytesEach > FollowedFramesBound((long long)width_ * height_))
-    return overflowed_ = true, false;
+    return broken_ = true, false;
   ImageBuffer part(cut_.w, cut_.h);
-  const int k = cut_.block;
-  if (k == 1) {
+  if (cut_.block == 1) {
     for (int y = 0; y < cut_.h; ++y)
       std::copy_n(picture.Pixel(cut_.x0, cut_.y0 + y), 3 * size_t(cut_.w), part.Pixel(0, y));
   } else {
@@ -86,27 +77,95 @@ bool RegionCollector::Add(const ImageBuffer& picture) {
         for (int c = 0; c < 3; ++c) out[c] = uint8_t((a[c] + a[c + 3] + b[c] + b[c + 3] + 2) >> 2);
     }
   }
-  frames_.pictures.push_back(std::move(part));
+  if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
+  std::unique_lock<std::mutex> hold(lock_);
+  // The pass does not run far ahead of the spots: a few dozen cuts wait at most.
+  changed_.wait(hold, [this] { return pending_.size() < kMostWaiting || failed_; });
+  if (failed_) return broken_ = true, false;
+  pending_.push_back(std::move(part));
+  hold.unlock();
+  changed_.notify_all();
   return true;
 }
 
-void RegionCollector::Restart(const Workspace& ws, const RegionCut& cut) {
+void SpotCollector::Work() {
+  // Out of memory here leaves the clip unfollowed, as if its frames had not all come.
+  try {
+    Take();
+  } catch (const std::bad_alloc&) {
+    std::lock_guard<std::mutex> hold(lock_);
+    failed_ = true;
+    pending_.clear();
+  }
+  changed_.notify_all();
+}
+
+void SpotCollector::Take() {
+  for (;;) {
+    ImageBuffer part;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      changed_.wait(hold, [this] { return !pending_.empty() || ending_; });
+      if (pending_.empty()) break;
+      part = std::move(pending_.front());
+      pending_.pop_front();
+    }
+    changed_.notify_all();
+    ring_.pictures.push_back(std::move(part));
+    // A frame's spots want the frames 2 gap after it: the one that far back has them all now.
+    const size_t added = first_ + ring_.pictures.size();
+    if (added > size_t(2 * gap_)) SpotsOf(added - 1 - size_t(2 * gap_));
+    // And 2 gap before it: the ring keeps no more than the next frame's spots will want.
+    while (ring_.pictures.size() > size_t(4 * gap_ + 1)) {
+      ring_.pictures.erase(ring_.pictures.begin());
+      ++first_;
+    }
+  }
+  // The pass is over: the last frames' spots, with the frames there are after them.
+  const size_t added = first_ + ring_.pictures.size();
+  while (spots_.size() < added) SpotsOf(spots_.size());
+}
+
+void SpotCollector::Stop() {
+  if (!worker_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> hold(lock_);
+    ending_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
+void SpotCollector::Finish() { Stop(); }
+
+void SpotCollector::SpotsOf(size_t frame) {
+  spots_.push_back(FindMovingSpots(ring_, frame - first_, gap_, cut_.scale, cut_.area));
+}
+
+void SpotCollector::Restart(const Workspace& ws, const RegionCut& cut, int gap) {
+  Stop();
   cut_ = cut;
+  gap_ = std::max(1, gap);
   width_ = ws.m_nWidth;
   height_ = ws.m_nHeight;
-  overflowed_ = false;
-  frames_ = RegionFrames{};
-  frames_.x0 = cut.x0;
-  frames_.y0 = cut.y0;
+  broken_ = false;
+  ending_ = false;
+  failed_ = false;
+  pending_.clear();
+  ring_ = RegionFrames{};
+  ring_.x0 = cut.x0;
+  ring_.y0 = cut.y0;
+  first_ = 0;
+  spots_.clear();
 }
 
 namespace {
 
-// The cut of every presented frame of the open clip from its first frame on. Empty when the
+// The spots of every presented frame of the open clip from its first frame on. Empty when the
 // clip could not be read so.
-RegionFrames ReadRegionFrames(const Workspace& ws, MediaSource& clip, const RegionCut& cut) {
-  RegionCollector collector;
-  collector.Restart(ws, cut);
+std::vector<MovingSpots> ReadSpots(const Workspace& ws, MediaSource& clip, const RegionCut& cut) {
+  SpotCollector collector;
+  collector.Restart(ws, cut, FollowGap(ws));
   const int stride = ClipClock(ws).Stride();
   clip.SetReadAhead(stride);
   if (!clip.Rewind() || !clip.Step(1)) return {};
@@ -114,7 +173,8 @@ RegionFrames ReadRegionFrames(const Workspace& ws, MediaSource& clip, const Regi
   do {
     if (!Capture(clip, picture) || !collector.Add(picture)) return {};
   } while (clip.Step(stride));
-  return collector.Frames();
+  collector.Finish();
+  return collector.Spots();
 }
 
 // The white test's nodes and the followed path are the same ball where they meet: in the
@@ -211,33 +271,25 @@ bool PlateFromPath(const Workspace& ws, const FollowedRoute& route, FlightTiming
 
 }  // namespace
 
-FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region, const RegionCollector* analysed) {
+FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region, const SpotCollector* analysed) {
   // The background of a frame's neighbours stands still only for a still camera: a clip the
   // user stabilises is not followed so.
   if (!ws.m_bVideoOpen || !ws.m_pMedia || ws.m_bStabilize) return {};
   const RegionCut cut = CutFor(ws, region);
   if (cut.w <= 0 || cut.h <= 0) return {};
-  const float scale = cut.scale;
-  const SpotArea& area = cut.area;
-  // The analysis pass's own frames where it kept them all, as this cut, at this stride; else
-  // the clip read once more.
-  RegionFrames read;
-  const bool kept = analysed && analysed->Holds(cut) && analysed->Frames().pictures.size() >= 6;
-  if (!kept) read = ReadRegionFrames(ws, *ws.m_pMedia, cut);
-  const RegionFrames& frames = kept ? analysed->Frames() : read;
-  if (frames.pictures.size() < 6) return {};
-  // The background comes from frames about a thirtieth of a second away, where a ball in
-  // flight has moved on by more than its size.
-  const int gap = std::max(1, int(std::lround(double(StrideForRate(ws.m_fFrameRate)) / ClipClock(ws).Stride())));
-  std::vector<std::vector<MovingSpot>> spots(frames.pictures.size()), darker(frames.pictures.size());
-  for (size_t t = 0; t < spots.size(); ++t) {
-    MovingSpots found = FindMovingSpots(frames, t, gap, scale, area);
-    spots[t] = std::move(found.brighter);
-    darker[t] = std::move(found.darker);
+  // The analysis pass's own spots where it found them in every frame, as this cut, at this
+  // stride; else the clip read once more.
+  const bool kept = analysed && analysed->Holds(cut, FollowGap(ws));
+  const std::vector<MovingSpots> found = kept ? analysed->Spots() : ReadSpots(ws, *ws.m_pMedia, cut);
+  if (found.size() < 6) return {};
+  std::vector<std::vector<MovingSpot>> spots, darker;
+  for (const MovingSpots& f : found) {
+    spots.push_back(f.brighter);
+    darker.push_back(f.darker);
   }
   FollowedRoute route;
   const float k = float(cut.block);
-  for (const FollowedSpot& f : FollowSpots(spots, scale, ws.m_nWidth / cut.block, darker)) {
+  for (const FollowedSpot& f : FollowSpots(spots, cut.scale, ws.m_nWidth / cut.block, darker)) {
     route.nodes.push_back({int32_t(route.nodes.size()), float(f.index + 1), k * f.spot.x, k * f.spot.y});
     route.strengths.push_back(f.spot.strength);
   }

@@ -2,6 +2,10 @@
 // route misses the ball or much of its flight.
 #pragma once
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "detect/motion_follow.h"
@@ -13,9 +17,9 @@ struct FollowedRoute {
   std::vector<CandidateRecord> nodes;
   std::vector<float> strengths;
 };
-// The bytes of cut-out frames one analysis holds at most to follow the ball, for frames of that
-// many pixels (the batch counts them in each job's memory).
-size_t FollowedFramesBound(long long framePixels);
+// The frames between a frame and the nearer of those its background is made of, at the clip's
+// rate and stride.
+int FollowGap(const Workspace& ws);
 
 // What of each frame is cut out to follow the ball in a search region: the region with a
 // margin, in pixels of the frame taken in blocks of block x block of its pixels.
@@ -27,34 +31,57 @@ struct RegionCut {
 };
 RegionCut CutFor(const Workspace& ws, const PositionRect& region);
 
-// The cuts of a pass's frames, gathered as the pass captures them, within a bound in bytes.
-class RegionCollector {
+// The spots of a pass's frames, found as the pass captures them: each frame is cut, and a
+// thread of its own finds its spots once the frames its background wants are there (the pass
+// goes on meanwhile). Only those frames are held.
+class SpotCollector {
  public:
-  // A new pass over the open clip begins.
-  void Restart(const Workspace& ws, const RegionCut& cut);
-  // The next frame's picture; false (and nothing kept from then on) past the bound, or for a
-  // picture not of the clip's size.
+  SpotCollector() = default;
+  SpotCollector(const SpotCollector&) = delete;
+  SpotCollector& operator=(const SpotCollector&) = delete;
+  ~SpotCollector();
+  // A new pass over the open clip begins; its backgrounds come from frames gap and 2 gap away.
+  void Restart(const Workspace& ws, const RegionCut& cut, int gap);
+  // The next frame's picture; false (and nothing found from then on) for a picture not of the
+  // clip's size.
   bool Add(const ImageBuffer& picture);
-  // Every frame of the pass was kept, cut as cut is.
-  bool Holds(const RegionCut& cut) const {
-    return !overflowed_ && cut.x0 == cut_.x0 && cut.y0 == cut_.y0 && cut.w == cut_.w && cut.h == cut_.h &&
-           cut.block == cut_.block;
+  // The pass is over: the spots of its last frames, with the frames there are after them.
+  void Finish();
+  // Every frame of the pass was taken, cut as cut is, its background at gap.
+  bool Holds(const RegionCut& cut, int gap) const {
+    return !broken_ && !failed_ && cut.x0 == cut_.x0 && cut.y0 == cut_.y0 && cut.w == cut_.w && cut.h == cut_.h &&
+           cut.block == cut_.block && gap == gap_;
   }
-  const RegionFrames& Frames() const { return frames_; }
-  // A frame was left out for the bound: the pass had more than the follower holds.
-  bool Overflowed() const { return overflowed_; }
+  // By frame, from the pass's first; read only after Finish.
+  const std::vector<MovingSpots>& Spots() const { return spots_; }
 
  private:
+  static constexpr size_t kMostWaiting = 32;
+  void Work();
+  void Take();
+  void Stop();
+  void SpotsOf(size_t frame);
   RegionCut cut_;
+  int gap_ = 1;
   int width_ = 0, height_ = 0;
-  bool overflowed_ = false;
-  RegionFrames frames_;
+  bool broken_ = false;
+  // Between the pass and the thread: the cuts not yet taken, and the end of the pass.
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<ImageBuffer> pending_;
+  bool ending_ = false;
+  bool failed_ = false;  // the thread ran out of memory
+  std::thread worker_;
+  // The thread's own until it ends: the cuts of frames first_ on, and the spots so far.
+  RegionFrames ring_;
+  size_t first_ = 0;
+  std::vector<MovingSpots> spots_;
 };
 
-// Looked for in region, in the frames the analysis pass gathered (when it gathered them all),
-// else in the clip read again (leaving the video past its end). No nodes when no path was
-// found or the clip could not be read.
-FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region, const RegionCollector* analysed = nullptr);
+// Looked for in region, in the spots the analysis pass found (when it found them in every
+// frame), else in the clip read again (leaving the video past its end). No nodes when no path
+// was found or the clip could not be read.
+FollowedRoute FollowBallByMotion(Workspace& ws, const PositionRect& region, const SpotCollector* analysed = nullptr);
 // The followed path is to replace the run's route: there is none, or the path follows the same
 // ball through two frames or more beyond it (or the run's flight is doubtful).
 bool PreferFollowedRoute(const Workspace& ws, const FollowedRoute& route, bool doubtful);

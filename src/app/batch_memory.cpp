@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "analysis/motion_route.h"
 #include "app/batch.h"
 #include "runs/kept_frames_run.h"
 #include "video/ffmpeg_media.h"
@@ -17,10 +16,9 @@
 long long JobMemoryBytes(long long framePixels, int decoderThreads) {
   // One analysis holds its image slots and buffers, about 28 bytes a pixel, and each decoder
   // thread frames of its own, about 4 bytes a pixel; the rest is a few megabytes whatever the size.
-  // The frames it keeps for the passes after the first come on top, and the cut-out frames the
-  // ball is followed in.
+  // The frames it keeps for the passes after the first come on top.
   return framePixels * (28 + 4LL * std::max(1, decoderThreads)) + (16LL << 20) +
-         (long long)KeptFramesBound(framePixels) + (long long)FollowedFramesBound(framePixels);
+         (long long)KeptFramesBound(framePixels);
 }
 
 int JobsMemoryAllows(const std::vector<long long>& framePixels, int decoderThreads, long long availableBytes) {

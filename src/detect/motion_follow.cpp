@@ -20,25 +20,35 @@ inline float Median(const int* v, size_t n) {
   return n == 4 ? 0.5f * float(sum - low - high) : float(sum - low - high);
 }
 
-// Per pixel of picture t: its change of brightness against the background, and its change in
-// colour (the ball is nearly colourless, a moving arm or glove is not). Empty with fewer than
-// two neighbours to make the background from.
-struct Change {
-  std::vector<float> grey, colour;
+// The buffers of one frame's spots, kept from frame to frame: a clip's frames are all of one
+// size, so nothing is allocated again.
+struct Scratch {
+  std::vector<float> res, grey, colour, score, blob, innerGrey, innerColour, outerGrey, outerColour;
+  std::vector<double> rows, column;
 };
-Change ChangeOf(const RegionFrames& frames, size_t t, int gap) {
+Scratch& ScratchSpace() {
+  static thread_local Scratch scratch;
+  return scratch;
+}
+
+// Per pixel of picture t: its change of brightness against the background, and its change in
+// colour (the ball is nearly colourless, a moving arm or glove is not), into s.grey and
+// s.colour. False with fewer than two neighbours to make the background from.
+bool ChangeOf(const RegionFrames& frames, size_t t, int gap, Scratch& s) {
   const std::vector<ImageBuffer>& p = frames.pictures;
-  std::vector<const uint8_t*> others;
+  const uint8_t* others[4];
+  size_t n = 0;
   for (long long d : {-2LL * gap, -1LL * gap, 1LL * gap, 2LL * gap}) {
     const long long i = (long long)t + d;
-    if (i >= 0 && i < (long long)p.size()) others.push_back(p[size_t(i)].bytes.data());
+    if (i >= 0 && i < (long long)p.size()) others[n++] = p[size_t(i)].bytes.data();
   }
-  if (others.size() < 2) return {};
+  if (n < 2) return false;
   const uint8_t* now = p[t].bytes.data();
-  const size_t pixels = size_t(p[t].m_nWidth) * size_t(p[t].m_nHeight), n = others.size();
+  const size_t pixels = size_t(p[t].m_nWidth) * size_t(p[t].m_nHeight);
   // The change of each byte first, in one flat loop the compiler can widen: with four
   // neighbours the median is half of their sum less the lowest and the highest.
-  std::vector<float> res(3 * pixels);
+  s.res.resize(3 * pixels);
+  float* res = s.res.data();
   if (n == 4) {
     const uint8_t *a = others[0], *b = others[1], *c = others[2], *d = others[3];
     for (size_t i = 0; i < 3 * pixels; ++i) {
@@ -53,41 +63,66 @@ Change ChangeOf(const RegionFrames& frames, size_t t, int gap) {
       res[i] = float(now[i]) - Median(v, n);
     }
   }
-  Change change{std::vector<float>(pixels), std::vector<float>(pixels)};
+  s.grey.resize(pixels);
+  s.colour.resize(pixels);
   for (size_t i = 0; i < pixels; ++i) {
     const float r = res[3 * i], g = res[3 * i + 1], b = res[3 * i + 2];
-    change.grey[i] = (r + g + b) / 3.0f;
-    change.colour[i] = std::fabs(r - b) + std::fabs(g - b);
+    s.grey[i] = (r + g + b) / 3.0f;
+    s.colour[i] = std::fabs(r - b) + std::fabs(g - b);
   }
-  return change;
+  return true;
 }
 
-// Sums over boxes of a w x h field, the field taken as 0 outside.
-class BoxSums {
- public:
-  BoxSums(const std::vector<float>& field, int w, int h) : w_(w), h_(h), sums_(size_t(w + 1) * size_t(h + 1), 0.0) {
-    for (int y = 0; y < h; ++y) {
-      double row = 0;
-      for (int x = 0; x < w; ++x) {
-        row += field[size_t(y) * size_t(w) + size_t(x)];
-        at(x + 1, y + 1) = at(x + 1, y) + row;
-      }
+// The means over the (2r + 1)-square boxes centred on every pixel of two w x h fields at once
+// (their sums run side by side), the fields taken as 0 outside: sums along each row, then a
+// running sum of those rows down the field.
+void BoxMeans(const std::vector<float>& a, const std::vector<float>& b, int w, int h, int r, Scratch& s,
+              std::vector<float>& outA, std::vector<float>& outB) {
+  const size_t W = size_t(w), N = W * size_t(h);
+  s.rows.resize(2 * N);
+  double* rowsA = s.rows.data();
+  double* rowsB = rowsA + N;
+  // Four rows at a time: their running sums are eight chains the processor runs side by side.
+  for (int y0 = 0; y0 < h; y0 += 4) {
+    const int rows = std::min(4, h - y0);
+    const float* in[8];
+    double* out[8];
+    for (int k = 0; k < 8; ++k) {
+      const int y = y0 + std::min(k % 4, rows - 1);
+      in[k] = (k < 4 ? a.data() : b.data()) + size_t(y) * W;
+      out[k] = (k < 4 ? rowsA : rowsB) + size_t(y) * W;
+    }
+    double sum[8] = {};
+    for (int x = 0; x <= std::min(r, w - 1); ++x)
+      for (int k = 0; k < 8; ++k) sum[k] += in[k][x];
+    for (int x = 0; x < w; ++x) {
+      for (int k = 0; k < 8; ++k) out[k][x] = sum[k];
+      if (x + r + 1 < w)
+        for (int k = 0; k < 8; ++k) sum[k] += in[k][x + r + 1];
+      if (x - r >= 0)
+        for (int k = 0; k < 8; ++k) sum[k] -= in[k][x - r];
     }
   }
-  // The mean over the (2r + 1)-square box centred on (x, y).
-  float Mean(int x, int y, int r) const {
-    const int xa = std::clamp(x - r, 0, w_), xb = std::clamp(x + r + 1, 0, w_);
-    const int ya = std::clamp(y - r, 0, h_), yb = std::clamp(y + r + 1, 0, h_);
-    const double s = get(xb, yb) - get(xa, yb) - get(xb, ya) + get(xa, ya);
-    return float(s / double((2 * r + 1) * (2 * r + 1)));
+  s.column.assign(2 * W, 0.0);
+  double* accA = s.column.data();
+  double* accB = accA + W;
+  const auto add = [&](int y, double sign) {
+    const double* ra = rowsA + size_t(y) * W;
+    const double* rb = rowsB + size_t(y) * W;
+    for (size_t x = 0; x < W; ++x) accA[x] += sign * ra[x], accB[x] += sign * rb[x];
+  };
+  for (int y = 0; y <= std::min(r, h - 1); ++y) add(y, 1);
+  outA.resize(N);
+  outB.resize(N);
+  const double area = double(2 * r + 1) * double(2 * r + 1);
+  for (int y = 0; y < h; ++y) {
+    float* oa = &outA[size_t(y) * W];
+    float* ob = &outB[size_t(y) * W];
+    for (size_t x = 0; x < W; ++x) oa[x] = float(accA[x] / area), ob[x] = float(accB[x] / area);
+    if (y + r + 1 < h) add(y + r + 1, 1);
+    if (y - r >= 0) add(y - r, -1);
   }
-
- private:
-  double& at(int x, int y) { return sums_[size_t(y) * size_t(w_ + 1) + size_t(x)]; }
-  double get(int x, int y) const { return sums_[size_t(y) * size_t(w_ + 1) + size_t(x)]; }
-  int w_, h_;
-  std::vector<double> sums_;
-};
+}
 
 // The centroid of the bright part joined to the peak at (x, y), weighted by the brightening:
 // a whole ball's centre, where the blob's peak may lie anywhere on it. False when it has none.
@@ -188,19 +223,24 @@ namespace {
 
 // The spots of one score (the brightening, or the darkening, less the change in colour).
 std::vector<MovingSpot> SpotsOf(const std::vector<float>& score, const RegionFrames& frames, int w, int h,
-                                float scale, const SpotArea& area, bool darker) {
+                                float scale, const SpotArea& area, bool darker, Scratch& scratch) {
   // A blob the ball's size: the box's mean less a share of the mean around it, so that a wide
-  // brightening (a moving arm, a shadow) stands out less than a small one.
-  const BoxSums sums(score, w, h);
-  const int r = std::max(1, int(std::lround(1.5 * scale)));
+  // brightening (a moving arm, a shadow) stands out less than a small one. The boxes of the
+  // change of brightness and of colour are the caller's (scratch), the same for both signs.
   const int c0 = std::max(0, area.c0 - frames.x0), c1 = std::min(w, area.c1 - frames.x0);
   const int r0 = std::max(0, area.r0 - frames.y0), r1 = std::min(h, area.r1 - frames.y0);
   if (c0 >= c1 || r0 >= r1) return {};
+  const float sign = darker ? -1.0f : 1.0f;
   const int aw = c1 - c0, ah = r1 - r0;
-  std::vector<float> blob(size_t(aw) * size_t(ah));
+  std::vector<float>& blob = scratch.blob;
+  blob.resize(size_t(aw) * size_t(ah));
   for (int y = r0; y < r1; ++y)
-    for (int x = c0; x < c1; ++x)
-      blob[size_t(y - r0) * size_t(aw) + size_t(x - c0)] = sums.Mean(x, y, r) - 0.3f * sums.Mean(x, y, 3 * r);
+    for (int x = c0; x < c1; ++x) {
+      const size_t i = size_t(y) * size_t(w) + size_t(x);
+      const float inner = sign * scratch.innerGrey[i] - 0.5f * scratch.innerColour[i];
+      const float outer = sign * scratch.outerGrey[i] - 0.5f * scratch.outerColour[i];
+      blob[size_t(y - r0) * size_t(aw) + size_t(x - c0)] = inner - 0.3f * outer;
+    }
   // The peaks: highest in their 5 x 5 neighbourhood within the area.
   std::vector<std::tuple<float, int, int>> peaks;
   for (int y = 0; y < ah; ++y)
@@ -269,14 +309,18 @@ MovingSpots FindMovingSpots(const RegionFrames& frames, size_t t, int gap, float
   const int w = frames.pictures[t].m_nWidth, h = frames.pictures[t].m_nHeight;
   for (const ImageBuffer& other : frames.pictures)
     if (other.m_nWidth != w || other.m_nHeight != h || other.bytes.size() != size_t(w) * size_t(h) * 3) return {};
-  const Change change = ChangeOf(frames, t, gap);
-  if (change.grey.empty()) return {};
+  Scratch& s = ScratchSpace();
+  if (!ChangeOf(frames, t, gap, s)) return {};
+  const int r = std::max(1, int(std::lround(1.5 * scale)));
+  BoxMeans(s.grey, s.colour, w, h, r, s, s.innerGrey, s.innerColour);
+  BoxMeans(s.grey, s.colour, w, h, 3 * r, s, s.outerGrey, s.outerColour);
   MovingSpots spots;
-  std::vector<float> score(change.grey.size());
-  for (size_t i = 0; i < score.size(); ++i) score[i] = change.grey[i] - 0.5f * change.colour[i];
-  spots.brighter = SpotsOf(score, frames, w, h, scale, area, false);
-  for (size_t i = 0; i < score.size(); ++i) score[i] = -change.grey[i] - 0.5f * change.colour[i];
-  spots.darker = SpotsOf(score, frames, w, h, scale, area, true);
+  std::vector<float>& score = s.score;
+  score.resize(s.grey.size());
+  for (size_t i = 0; i < score.size(); ++i) score[i] = s.grey[i] - 0.5f * s.colour[i];
+  spots.brighter = SpotsOf(score, frames, w, h, scale, area, false, s);
+  for (size_t i = 0; i < score.size(); ++i) score[i] = -s.grey[i] - 0.5f * s.colour[i];
+  spots.darker = SpotsOf(score, frames, w, h, scale, area, true, s);
   return spots;
 }
 

@@ -105,10 +105,10 @@ TEST(Batch, TheJobsStayWithinTheMemory) {
     long long available;
     int jobs;
   } cases[] = {
-      {{k4}, 1, 3000000000LL, 4},          // four fifths of 3 GB over 282 MB and 256 MB to follow the ball in
-      {{k4}, 6, 3000000000LL, 3},          // decoder threads hold frames of their own
-      {{small, k4, small}, 1, 16 * gib, 24},  // the largest clip counts
-      {{small}, 1, 16 * gib, 344},         // the frames kept for the later passes and followed in count
+      {{k4}, 1, 3000000000LL, 8},          // four fifths of 3 GB over 282 MB
+      {{k4}, 6, 3000000000LL, 5},          // decoder threads hold frames of their own
+      {{small, k4, small}, 1, 16 * gib, 48},  // the largest clip counts
+      {{small}, 1, 16 * gib, 595},         // the frames kept for the later passes count
       {{k4}, 1, 100 << 20, 1},             // never fewer than one
       {{k4}, 1, -1, kNoMemoryBound},       // unknown: no bound
       {{}, 1, 16 * gib, kNoMemoryBound},   // no clip opens: each fails by itself
@@ -116,7 +116,7 @@ TEST(Batch, TheJobsStayWithinTheMemory) {
   for (const auto& c : cases)
     EXPECT_EQ(JobsMemoryAllows(c.pixels, c.threads, c.available), c.jobs) << c.available << " " << c.threads;
   // Under an address-space limit the threads' reservations count too.
-  EXPECT_EQ(JobsAddressSpaceAllows({k4}, 1, 3000000000LL), 3);
+  EXPECT_EQ(JobsAddressSpaceAllows({k4}, 1, 3000000000LL), 5);
   EXPECT_EQ(JobsAddressSpaceAllows({k4}, 1, -1), kNoMemoryBound);
 
   const struct {
