@@ -216,7 +216,9 @@ bool PredictLast(const std::vector<CandidateRecord>& path, float* x, float* y) {
 // nodes before predict tells when in that step the glove met it.
 bool PlateFromPath(const Workspace& ws, const FollowedRoute& route, FlightTiming* timing, bool* lastAtRest) {
   const std::vector<CandidateRecord>& path = route.nodes;
-  if (path.size() < 5 || route.strengths.size() != path.size() || !timing->valid) return false;
+  // A clip that ends with the ball in flight keeps the looks' word on it.
+  if (path.size() < 5 || route.strengths.size() != path.size() || !timing->valid || timing->plate.cutOff)
+    return false;
   const CandidateRecord& last = path.back();
   const CandidateRecord& before = path[path.size() - 2];
   if (last.Frame - before.Frame != 1.0f) return false;
@@ -237,13 +239,13 @@ bool PlateFromPath(const Workspace& ws, const FollowedRoute& route, FlightTiming
   // Short of its step the ball had stopped at the node; near the full step it may still have
   // been in flight there, the glove meeting it just after.
   *lastAtRest = atRest && part < 0.8;
+  if (!(tBefore > timing->release.seconds)) return false;
   FlightEnd& plate = timing->plate;
-  plate.unseen = plate.faint = plate.stillFlying = plate.cutOff = false;
+  plate.unseen = plate.faint = plate.stillFlying = false;
   if (!atRest) {
     // Still in flight at the last node, then seen no more: caught in the next step, or hidden
     // by the batter or the glove for a frame or for several.
     const double flight = tLast - timing->release.seconds;
-    if (!(flight > 0)) return false;
     const double speed = (Z_END - Z_START) / flight;
     plate.seconds = tLast + 0.5 * frame - kGloveBehindPlate / speed;
     // The last node may also be the ball the glove has just met and carries on.
@@ -258,7 +260,6 @@ bool PlateFromPath(const Workspace& ws, const FollowedRoute& route, FlightTiming
   const double earliest = tBefore + std::max(0.0, part - 0.25) * frame;
   const double latest = tBefore + std::min(1.0, part + 0.25) * frame;
   const double flight = catchAt - timing->release.seconds;
-  if (!(flight > 0)) return false;
   const double speed = (Z_END - Z_START + kGloveBehindPlate) / flight;
   plate.seconds = catchAt - kGloveBehindPlate / speed;
   plate.earliest = earliest - kGloveFarthest / speed;
