@@ -56,8 +56,6 @@ RegionCut CutFor(const Workspace& ws, const PositionRect& region) {
   return cut;
 }
 
-SpotCollector::~SpotCollector() { Stop(); }
-
 bool SpotCollector::Add(const ImageBuffer& picture) {
   if (broken_ || cut_.w <= 0 || cut_.h <= 0 || picture.m_nWidth != width_ || picture.m_nHeight != height_ ||
       cut_.block * (cut_.x0 + cut_.w) > width_ || cut_.block * (cut_.y0 + cut_.h) > height_ ||
@@ -77,41 +75,19 @@ bool SpotCollector::Add(const ImageBuffer& picture) {
         for (int c = 0; c < 3; ++c) out[c] = uint8_t((a[c] + a[c + 3] + b[c] + b[c + 3] + 2) >> 2);
     }
   }
-  if (!worker_.joinable()) worker_ = std::thread([this] { Work(); });
-  std::unique_lock<std::mutex> hold(lock_);
-  // The pass does not run far ahead of the spots: a few dozen cuts wait at most.
-  changed_.wait(hold, [this] { return pending_.size() < kMostWaiting || failed_; });
+  // The frame before is done with (its job only reads the ring and the spots): this one's
+  // job takes over, while the pass captures the next frame.
+  worker_.Wait();
   if (failed_) return broken_ = true, false;
-  pending_.push_back(std::move(part));
-  hold.unlock();
-  changed_.notify_all();
+  next_ = std::move(part);
+  worker_.Start([this] { Take(); });
   return true;
 }
 
-void SpotCollector::Work() {
+void SpotCollector::Take() {
   // Out of memory here leaves the clip unfollowed, as if its frames had not all come.
   try {
-    Take();
-  } catch (const std::bad_alloc&) {
-    std::lock_guard<std::mutex> hold(lock_);
-    failed_ = true;
-    pending_.clear();
-  }
-  changed_.notify_all();
-}
-
-void SpotCollector::Take() {
-  for (;;) {
-    ImageBuffer part;
-    {
-      std::unique_lock<std::mutex> hold(lock_);
-      changed_.wait(hold, [this] { return !pending_.empty() || ending_; });
-      if (pending_.empty()) break;
-      part = std::move(pending_.front());
-      pending_.pop_front();
-    }
-    changed_.notify_all();
-    ring_.pictures.push_back(std::move(part));
+    ring_.pictures.push_back(std::move(next_));
     // A frame's spots want the frames 2 gap after it: the one that far back has them all now.
     const size_t added = first_ + ring_.pictures.size();
     if (added > size_t(2 * gap_)) SpotsOf(added - 1 - size_t(2 * gap_));
@@ -120,38 +96,35 @@ void SpotCollector::Take() {
       ring_.pictures.erase(ring_.pictures.begin());
       ++first_;
     }
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
   }
+}
+
+void SpotCollector::Finish() {
+  worker_.Wait();
+  if (broken_ || failed_) return;
   // The pass is over: the last frames' spots, with the frames there are after them.
-  const size_t added = first_ + ring_.pictures.size();
-  while (spots_.size() < added) SpotsOf(spots_.size());
-}
-
-void SpotCollector::Stop() {
-  if (!worker_.joinable()) return;
-  {
-    std::lock_guard<std::mutex> hold(lock_);
-    ending_ = true;
+  try {
+    const size_t added = first_ + ring_.pictures.size();
+    while (spots_.size() < added) SpotsOf(spots_.size());
+  } catch (const std::bad_alloc&) {
+    failed_ = true;
   }
-  changed_.notify_all();
-  worker_.join();
 }
-
-void SpotCollector::Finish() { Stop(); }
 
 void SpotCollector::SpotsOf(size_t frame) {
   spots_.push_back(FindMovingSpots(ring_, frame - first_, gap_, cut_.scale, cut_.area));
 }
 
 void SpotCollector::Restart(const Workspace& ws, const RegionCut& cut, int gap) {
-  Stop();
+  worker_.Wait();
   cut_ = cut;
   gap_ = std::max(1, gap);
   width_ = ws.m_nWidth;
   height_ = ws.m_nHeight;
   broken_ = false;
-  ending_ = false;
   failed_ = false;
-  pending_.clear();
   ring_ = RegionFrames{};
   ring_.x0 = cut.x0;
   ring_.y0 = cut.y0;
@@ -331,10 +304,8 @@ void UseFollowedRoute(Workspace& ws, const FollowedRoute& route) {
   std::vector<CandidateRecord> path = route.nodes;
   FillTables(ws.tables, path);
   ws.m_bFollowedByMotion = true;
-  // The nodes make the spline, the timed ends and the 3D flight as hand-made ones do.
-  ws.m_bFineTune = true;
-  ws.UpdateData(false);
-  CmdMakeSpline(ws);
+  // The nodes make the timed ends, then the spline and the 3D flight, as hand-made ones do
+  // (the ends are timed from the nodes alone).
   TimeFlightOnTheVideo(ws, false);
   bool lastAtRest = false;
   if (PlateFromPath(ws, route, &ws.m_flightTiming, &lastAtRest) && lastAtRest) {

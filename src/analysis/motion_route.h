@@ -2,13 +2,10 @@
 // route misses the ball or much of its flight.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "detect/motion_follow.h"
+#include "video/worker.h"
 #include "workspace/workspace.h"
 
 // The ball followed through the open clip's presented frames by its motion: the nodes (the
@@ -32,14 +29,10 @@ struct RegionCut {
 RegionCut CutFor(const Workspace& ws, const PositionRect& region);
 
 // The spots of a pass's frames, found as the pass captures them: each frame is cut, and a
-// thread of its own finds its spots once the frames its background wants are there (the pass
-// goes on meanwhile). Only those frames are held.
+// helper thread finds its spots once the frames its background wants are there, while the pass
+// captures the next. Only those frames are held.
 class SpotCollector {
  public:
-  SpotCollector() = default;
-  SpotCollector(const SpotCollector&) = delete;
-  SpotCollector& operator=(const SpotCollector&) = delete;
-  ~SpotCollector();
   // A new pass over the open clip begins; its backgrounds come from frames gap and 2 gap away.
   void Restart(const Workspace& ws, const RegionCut& cut, int gap);
   // The next frame's picture; false (and nothing found from then on) for a picture not of the
@@ -56,26 +49,21 @@ class SpotCollector {
   const std::vector<MovingSpots>& Spots() const { return spots_; }
 
  private:
-  static constexpr size_t kMostWaiting = 32;
-  void Work();
   void Take();
-  void Stop();
   void SpotsOf(size_t frame);
   RegionCut cut_;
   int gap_ = 1;
   int width_ = 0, height_ = 0;
   bool broken_ = false;
-  // Between the pass and the thread: the cuts not yet taken, and the end of the pass.
-  std::mutex lock_;
-  std::condition_variable changed_;
-  std::deque<ImageBuffer> pending_;
-  bool ending_ = false;
-  bool failed_ = false;  // the thread ran out of memory
-  std::thread worker_;
-  // The thread's own until it ends: the cuts of frames first_ on, and the spots so far.
+  // The helper's while a job is in hand: the cut it takes, the cuts of frames first_ on, the
+  // spots so far, and whether it ran out of memory.
+  ImageBuffer next_;
   RegionFrames ring_;
   size_t first_ = 0;
   std::vector<MovingSpots> spots_;
+  bool failed_ = false;
+  // Last, so that it is gone (its job waited for) before what the job uses.
+  Worker worker_;
 };
 
 // Looked for in region, in the spots the analysis pass found (when it found them in every
