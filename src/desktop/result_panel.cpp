@@ -139,16 +139,17 @@ ResultTexts ResultTextsOf(const Workspace& ws, RunOutcome outcome, int clipFrame
   } else {
     return texts;
   }
+  // How the ball was followed, before the fit's long line.
+  if (std::string followed = FollowedNote(ws); !followed.empty()) {
+    followed[0] = char(std::toupper(static_cast<unsigned char>(followed[0])));
+    texts.facts.push_back(followed + ".");
+  }
   // What the fit did and why, in one line; the settings it fitted are this clip's alone.
   if (fit.ran) {
     std::string line = fit.Line();
     line[0] = char(std::toupper(static_cast<unsigned char>(line[0])));
     if (fit.changed && !fit.firstKept) line += "; these settings are this clip's alone";
     texts.facts.push_back(line + ".");
-  }
-  if (std::string followed = FollowedNote(ws); !followed.empty()) {
-    followed[0] = char(std::toupper(static_cast<unsigned char>(followed[0])));
-    texts.facts.push_back(followed + ".");
   }
   const std::vector<std::string> users = ChangedSettings(ws, SettingsOf::User);
   if (!users.empty()) texts.facts.push_back("Settings that differ from the defaults: " + Joined(users) + " (yours, kept for the next clip)");
